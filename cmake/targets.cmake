@@ -1,0 +1,30 @@
+# Common compile settings and helpers for the project's own targets.
+add_library(vvv_options INTERFACE)
+target_compile_options(vvv_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                             -Wold-style-cast -Wcast-align -Woverloaded-virtual)
+if(VVV_WERROR)
+  target_compile_options(vvv_options INTERFACE -Werror)
+endif()
+if(VVV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# vvv_library(NAME SOURCES... DEPS ...): a static library for one subsystem.
+function(vvv_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE vvv_options)
+endfunction()
+
+# vvv_test(NAME SOURCES... DEPS ...): a GoogleTest binary registered with ctest.
+function(vvv_test name)
+  if(NOT VVV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main vvv_options)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

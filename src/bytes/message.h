@@ -1,0 +1,67 @@
+// Message: the byte buffer in which requests are built and answers read.
+//
+// It grows at its front and is consumed from its front. Writers prepend with
+// push(), so an encoder emits the last byte of a value first; readers take
+// bytes from the front with pop(). Storage is a stack of 4096-byte chunks;
+// emptied chunks are kept on a spare stack and reused most-recent-first, so
+// refilling a cleared Message with no more bytes than it held allocates
+// nothing. A Message is moved, never shared, and is not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vvv {
+
+class Message {
+ public:
+  static constexpr std::size_t kChunkSize = 4096;
+
+  Message() = default;
+  Message(Message&&) noexcept = default;
+  Message& operator=(Message&&) noexcept = default;
+  Message(const Message&) = delete;
+  Message& operator=(const Message&) = delete;
+
+  // Prepends all of `bytes` (they come before the existing content, in their
+  // own order). Returns bytes.size().
+  std::size_t push(std::string_view bytes);
+  // Copies up to `n` bytes from the front into `dest` and removes them.
+  // Returns the number copied (< n only when the content was shorter).
+  std::size_t pop(char* dest, std::size_t n);
+  // Removes one byte from the front into `out`; false when empty.
+  bool pop_byte(char& out);
+  // Exact-count read: removes exactly n bytes into `dest`, or returns false
+  // and removes nothing when fewer than n are left (end of data).
+  bool read_exact(char* dest, std::size_t n);
+  // Number of content bytes.
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Removes all content; the emptied chunks go to the spare stack.
+  void clear();
+  // A copy of the whole content, in order; the Message is unchanged.
+  std::string to_bytes() const;
+
+  // Introspection for tests and benchmarks.
+  std::size_t chunk_count() const { return chunks_.size(); }
+  std::size_t spare_count() const { return spare_.size(); }
+
+ private:
+  struct Chunk {
+    std::unique_ptr<char[]> storage;
+    std::size_t capacity = 0;
+    std::size_t start = 0;  // first content byte; bytes before it are free room
+    std::size_t end = 0;    // one past the last content byte; never changes
+    std::size_t len() const { return end - start; }
+  };
+
+  // chunks_.back() is the top of the stack: it holds the first bytes.
+  std::vector<Chunk> chunks_;
+  std::vector<Chunk> spare_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace vvv
