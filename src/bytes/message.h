@@ -33,7 +33,18 @@ class Message {
   // Returns the number copied (< n only when the content was shorter).
   std::size_t pop(char* dest, std::size_t n);
   // Removes one byte from the front into `out`; false when empty.
-  bool pop_byte(char& out);
+  bool pop_byte(char& out) {
+    // Fast path: the top chunk keeps at least one byte after this one.
+    if (!chunks_.empty()) {
+      Chunk& top = chunks_.back();
+      if (top.end - top.start > 1) {
+        out = top.storage[top.start++];
+        --size_;
+        return true;
+      }
+    }
+    return pop_byte_slow(out);
+  }
   // Exact-count read: removes exactly n bytes into `dest`, or returns false
   // and removes nothing when fewer than n are left (end of data).
   bool read_exact(char* dest, std::size_t n);
@@ -57,6 +68,12 @@ class Message {
     std::size_t end = 0;    // one past the last content byte; never changes
     std::size_t len() const { return end - start; }
   };
+
+  // A chunk from the spare stack (most recent first) or a new one, all free room.
+  Chunk take_free_chunk();
+  // Moves the top chunk, emptied, to the top of the spare stack.
+  void retire_top();
+  bool pop_byte_slow(char& out);
 
   // chunks_.back() is the top of the stack: it holds the first bytes.
   std::vector<Chunk> chunks_;
