@@ -30,19 +30,24 @@ using List = std::vector<Value>;
 // string_view without a copy.
 using Dict = std::map<std::string, Value, std::less<>>;
 
+// g++ 12 reports scoped enumerators as shadowing the type aliases above,
+// although Kind::Dict and Dict never collide.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 enum class Kind { String, Dict, Int, List };
+#pragma GCC diagnostic pop
 
 class Value {
  public:
   Value() : data_(std::string()) {}
-  Value(std::string bytes) : data_(std::move(bytes)) {}  // NOLINT
+  Value(std::string bytes) : data_(std::move(bytes)) {}         // NOLINT
   Value(std::string_view bytes) : data_(std::string(bytes)) {}  // NOLINT
-  Value(const char* text) : data_(std::string(text)) {}  // NOLINT
-  Value(std::int64_t n) : data_(n) {}  // NOLINT
-  Value(int n) : data_(std::int64_t{n}) {}  // NOLINT
-  Value(unsigned n) : data_(std::int64_t{n}) {}  // NOLINT
-  Value(List list) : data_(std::move(list)) {}  // NOLINT
-  Value(Dict dict) : data_(std::move(dict)) {}  // NOLINT
+  Value(const char* text) : data_(std::string(text)) {}         // NOLINT
+  Value(std::int64_t n) : data_(n) {}                           // NOLINT
+  Value(int n) : data_(std::int64_t{n}) {}                      // NOLINT
+  Value(unsigned n) : data_(std::int64_t{n}) {}                 // NOLINT
+  Value(List list) : data_(std::move(list)) {}                  // NOLINT
+  Value(Dict dict) : data_(std::move(dict)) {}                  // NOLINT
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   // "String", "Dict", "Int" or "List".
@@ -81,10 +86,10 @@ const Value* get(const Dict& dict, std::string_view key);  // nullptr when absen
 bool has(const Dict& dict, std::string_view key);
 
 // get_entry: "Missing entry <key>" when absent, else the conversion's failure.
-Result<std::string> get_entry_text(const Dict& dict, std::string_view key);      // to_string
-Result<std::uint32_t> get_entry_u32(const Dict& dict, std::string_view key);     // as_u32
+Result<std::string> get_entry_text(const Dict& dict, std::string_view key);        // to_string
+Result<std::uint32_t> get_entry_u32(const Dict& dict, std::string_view key);       // as_u32
 Result<std::string_view> get_entry_bytes(const Dict& dict, std::string_view key);  // as_bytes
-Result<const Dict*> get_entry_dict(const Dict& dict, std::string_view key);      // as_dict
+Result<const Dict*> get_entry_dict(const Dict& dict, std::string_view key);        // as_dict
 // get_entry_opt: nothing when absent; a present value of the wrong kind fails.
 Result<std::optional<std::string>> get_entry_opt_text(const Dict& dict, std::string_view key);
 
