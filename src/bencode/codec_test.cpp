@@ -1,0 +1,196 @@
+#include "bencode/codec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vvv {
+namespace {
+
+using namespace std::string_literals;
+
+std::string nested_lists(int levels, const std::string& inner) {
+  return std::string(levels, 'l') + inner + std::string(levels, 'e');
+}
+
+TEST(Bencode, DecodesValidForms) {
+  struct Case {
+    std::string input;
+    Value expected;
+    std::string rest;  // bytes left in the Message
+  };
+  const std::vector<Case> cases = {
+      {"i0e", Value(0), ""},
+      {"i42e", Value(42), ""},
+      {"i-7e", Value(-7), ""},
+      {"i9223372036854775807e", Value(INT64_MAX), ""},
+      {"i-9223372036854775808e", Value(INT64_MIN), ""},
+      {"0:", Value(""), ""},
+      {"4:txid", Value("txid"), ""},
+      {"3:\0\xFF\n"s, Value("\0\xFF\n"s), ""},
+      {"le", Value(List{}), ""},
+      {"li1e3:abce", Value(List{Value(1), Value("abc")}), ""},
+      {"de", Value(Dict{}), ""},
+      {"d1:ai1e1:bli2eee", Value(Dict{{"a", Value(1)}, {"b", Value(List{Value(2)})}}), ""},
+      {"d1:bi1e1:ai2ee", Value(Dict{{"a", Value(2)}, {"b", Value(1)}}), ""},
+      {"d1:ai1e1:ai2ee", Value(Dict{{"a", Value(2)}}), ""},
+      {"d:i1ee", Value(Dict{{"", Value(1)}}), ""},
+      {"d00001:ai1ee", Value(Dict{{"a", Value(1)}}), ""},
+      {"d0:i1ee", Value(Dict{{"", Value(1)}}), ""},
+      {"i1ei2e", Value(1), "i2e"},
+      {"4:spamextra", Value("spam"), "extra"},
+      {nested_lists(33, ""),
+       [] {
+         Value v(List{});
+         for (int i = 0; i < 32; ++i) v = Value(List{v});
+         return v;
+       }(),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Message m;
+    m.push(c.input);
+    auto r = decode(m);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(*r, c.expected);
+    EXPECT_EQ(m.to_bytes(), c.rest);
+  }
+}
+
+TEST(Bencode, DecodeFailuresInOrder) {
+  struct Case {
+    std::string input;
+    std::vector<std::string> chain;  // message, then causes
+  };
+  const std::string eof = "EOF reading byte";
+  const std::vector<Case> cases = {
+      // Integers.
+      {"i00e", {"Leading zeros are illegal"}},
+      {"i01e", {"Leading zeros are illegal"}},
+      {"i-01e", {"Leading zeros are illegal"}},
+      {"i0xe", {"Leading zeros are illegal"}},
+      {"i-0e", {"Negative zero is illegal"}},
+      {"ie", {"Integers must have a body"}},
+      {"i-e", {"Integers must have a body"}},
+      {"i1xe", {"Invalid character in integer: x"}},
+      {"i--1e", {"Invalid character in integer: -"}},
+      {"i1\xE9", {"Invalid character in integer: \xC3\xA9"}},
+      {"i9223372036854775808e", {"Integer overflow"}},
+      {"i-9223372036854775809e", {"Integer overflow"}},
+      {"i99999999999999999999e", {"Integer overflow"}},
+      // Strings and keys.
+      {"00:", {"Leading zeros not allowed in string length"}},
+      {"01:a", {"Leading zeros not allowed in string length"}},
+      {"3a", {"Invalid character in string length: a"}},
+      {"18446744073709551616:", {"String length overflow"}},
+      {"ld01:ai1eee", {"Leading zeros not allowed in string length"}},
+      {"d1:ai1e01:bi2ee", {"Leading zeros not allowed in string length"}},
+      {"di1ei2ee", {"Invalid character in string length: i"}},
+      // Structure.
+      {"d1:ae", {"Unexpected character in message: e"}},
+      {"e", {"Unexpected character in message: e"}},
+      {"\x80", {"Unexpected character in message: \xC2\x80"}},
+      {"d1:a:e", {"Unexpected character in message: :"}},
+      {nested_lists(34, ""), {"Exceeded nesting depth limit"}},
+      {nested_lists(33, "i1e"), {"Exceeded nesting depth limit"}},
+      {"d1:a" + nested_lists(33, "") + "e", {"Exceeded nesting depth limit"}},
+      // Running out of bytes.
+      {"", {eof}},
+      {"d", {"EOF reading dict", eof}},
+      {"d1:ai1e", {"EOF reading dict", eof}},
+      {"l", {"EOF reading list", eof}},
+      {"li1e", {"EOF reading list", eof}},
+      {"i", {"EOF reading int", eof}},
+      {"i-", {"EOF reading negative int", eof}},
+      {"i12", {eof}},
+      {"12", {"EOF reading string len", eof}},
+      {"d1", {"EOF reading string len", eof}},
+      {"3:ab", {"EOF reading string content"}},
+      // A huge declared length must fail without reserving memory for it.
+      {"18446744073709551615:abc", {"EOF reading string content"}},
+      {"d1:a", {eof}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto r = decode_bytes(c.input);
+    ASSERT_FALSE(r);
+    std::vector<std::string> chain = {r.error().message()};
+    chain.insert(chain.end(), r.error().causes().begin(), r.error().causes().end());
+    EXPECT_EQ(chain, c.chain);
+  }
+}
+
+TEST(Bencode, FailureLeavesUnreadBytes) {
+  Message m;
+  m.push("li1ex2:ab");
+  EXPECT_FALSE(decode(m));
+  EXPECT_EQ(m.to_bytes(), "2:ab");
+}
+
+TEST(Bencode, EncodesCanonicalForm) {
+  struct Case {
+    Value value;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {Value(0), "i0e"},
+      {Value(-42), "i-42e"},
+      {Value(INT64_MAX), "i9223372036854775807e"},
+      {Value(INT64_MIN), "i-9223372036854775808e"},
+      {Value(""), "0:"},
+      {Value("h\xC3\xA9"), "3:h\xC3\xA9"},
+      {Value(List{}), "le"},
+      {Value(Dict{}), "de"},
+      {Value(List{Value(1), Value("abc"), Value(List{})}), "li1e3:abclee"},
+      {Value(Dict{{"b", Value(1)}, {"a", Value(2)}, {"", Value(Dict{})}}), "d0:de1:ai2e1:bi1ee"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(encode_to_bytes(c.value), c.expected);
+  }
+}
+
+TEST(Bencode, EncodePrependsToExistingContent) {
+  Message m;
+  m.push("tail");
+  encode(m, Value(List{Value(1)}));
+  EXPECT_EQ(m.to_bytes(), "li1eetail");
+  EXPECT_EQ(*decode(m), Value(List{Value(1)}));
+  EXPECT_EQ(m.to_bytes(), "tail");
+}
+
+TEST(Bencode, PadsOutermostDictToMultiple) {
+  const Value d(Dict{{"a", Value(1)}});  // d1:ai1ee, 8 bytes
+  const Value inner(Dict{{"k", d}});
+  struct Case {
+    Value value;
+    std::size_t pad_to;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {d, 0, "d1:ai1ee"},
+      {d, 1, "d1:ai1ee"},
+      {d, 8, "d1:ai1ee"},
+      {d, 16, "d000000001:ai1ee"},
+      {d, 5, "d001:ai1ee"},
+      {inner, 4, "d0001:kd1:ai1eee"},  // only the outermost dict is padded
+      {Value(List{d}), 16, "ld1:ai1eee"},
+      {Value(Dict{}), 16, "de"},  // no key to carry the zeros
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    Message m;
+    encode(m, c.value, c.pad_to);
+    EXPECT_EQ(m.to_bytes(), c.expected);
+    EXPECT_EQ(*decode(m), c.value);
+  }
+  // Content already in the Message counts towards the multiple.
+  Message m;
+  m.push("xyz");
+  encode(m, d, 16);
+  EXPECT_EQ(m.to_bytes(), "d000001:ai1eexyz");
+}
+
+}  // namespace
+}  // namespace vvv
