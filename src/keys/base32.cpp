@@ -1,0 +1,97 @@
+#include "keys/base32.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace vvv {
+namespace {
+
+constexpr std::string_view kAlphabet = "0123456789bcdfghjklmnpqrstuvwxyz";
+constexpr std::uint8_t kNoSymbol = 0xff;
+
+// Symbol value of every byte, kNoSymbol for bytes outside the alphabet.
+constexpr std::array<std::uint8_t, 256> make_symbol_table() {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(kNoSymbol);
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+    const auto c = static_cast<unsigned char>(kAlphabet[i]);
+    table[c] = static_cast<std::uint8_t>(i);
+    if (c >= 'a' && c <= 'z') table[c - 'a' + 'A'] = static_cast<std::uint8_t>(i);
+  }
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kSymbols = make_symbol_table();
+
+}  // namespace
+
+std::string Base32Error::text() const {
+  std::string_view kind_text;
+  switch (kind) {
+    case InvalidLength:
+      kind_text = "invalid length";
+      break;
+    case InvalidSymbol:
+      kind_text = "invalid symbol";
+      break;
+    case NonZeroTrailingBits:
+      kind_text = "non-zero trailing bits";
+      break;
+  }
+  return std::string(kind_text) + " at " + std::to_string(position);
+}
+
+void key_base32_encode_to(std::string& out, std::span<const std::uint8_t> bytes) {
+  out.reserve(out.size() + key_base32_encoded_size(bytes.size()));
+  std::uint32_t acc = 0;  // pending bits, lowest first
+  unsigned bits = 0;
+  for (const std::uint8_t byte : bytes) {
+    acc |= static_cast<std::uint32_t>(byte) << bits;
+    bits += 8;
+    while (bits >= 5) {
+      out.push_back(kAlphabet[acc & 31]);
+      acc >>= 5;
+      bits -= 5;
+    }
+  }
+  if (bits > 0) out.push_back(kAlphabet[acc & 31]);
+}
+
+std::string key_base32_encode(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  key_base32_encode_to(out, bytes);
+  return out;
+}
+
+Result<std::size_t, Base32Error> key_base32_decode_to(std::string_view text,
+                                                      std::span<std::uint8_t> out) {
+  const std::size_t n = text.size();
+  // A leftover of 5 to 7 bits means a whole character that carries no byte.
+  if (n * 5 % 8 >= 5) return Base32Error{Base32Error::InvalidLength, n - 1};
+  if (out.size() < key_base32_decoded_size(n)) std::abort();  // caller's contract
+
+  std::uint32_t acc = 0;
+  unsigned bits = 0;
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t symbol = kSymbols[static_cast<unsigned char>(text[i])];
+    if (symbol == kNoSymbol) return Base32Error{Base32Error::InvalidSymbol, i};
+    acc |= static_cast<std::uint32_t>(symbol) << bits;
+    bits += 5;
+    if (bits >= 8) {
+      out[written++] = static_cast<std::uint8_t>(acc & 0xff);
+      acc >>= 8;
+      bits -= 8;
+    }
+  }
+  if (acc != 0) return Base32Error{Base32Error::NonZeroTrailingBits, n - 1};
+  return written;
+}
+
+Result<std::vector<std::uint8_t>, Base32Error> key_base32_decode(std::string_view text) {
+  std::vector<std::uint8_t> out(key_base32_decoded_size(text.size()));
+  auto written = key_base32_decode_to(text, out);
+  if (!written) return written.error();
+  return out;
+}
+
+}  // namespace vvv
