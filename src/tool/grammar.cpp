@@ -1,0 +1,734 @@
+#include "tool/grammar.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "base/utf8.h"
+
+namespace vvv {
+namespace {
+
+constexpr const char* kCexecLong =
+    "Call specified morlen RPC, or list available RPCs if none specified\n"
+    "\n"
+    "Examples:\n"
+    "Allocator_bytesAllocated      # Determine how many bytes are allocated\n"
+    "Core_pid                      # Get the morlen core pid number\n"
+    "ReachabilityCollector_getPeerInfo\n"
+    "    --page=<Int>              # Get information about your peers (paginated)\n"
+    "SupernodeHunter_status        # Get a status report from the snode hunter\n"
+    "\n"
+    "See: https://morlen.example/doc/admin-api.md#functions";
+
+constexpr const char* kPingLong =
+    "Send a morlen ping to a node\n"
+    "\n"
+    "Morlen pings come in two varieties, a router ping and a switch ping.\n"
+    "A router ping is a normal inter-router query without any specific\n"
+    "payload, and a switch ping is a special (unencrypted) message which\n"
+    "is handled at a lower level.\n"
+    "\n"
+    "The default type of ping to send is a route ping, all other types\n"
+    "are varients of switch ping.\n"
+    "\n"
+    "The destination may be specified in one of three ways:\n"
+    "\n"
+    "- Path only, e.g.\n"
+    "    morlentool ping 0000.0000.0260.0027\n"
+    "    Only valid for switch pings\n"
+    "- Full address, e.g.\n"
+    "    morlentool ping v21.0000.0000.0260.0027.znrj10d4s005qyg2wg2sx54k4yrqjxyvkc1pz4vqfzxdv5sxvds0.k\n"
+    "    Valid for any ping type, no resolution is performed\n"
+    "- IPv6 address, e.g.\n"
+    "    morlentool ping fc7f:fdb2:e104:39d7:ed74:446a:3c9f:6b4e\n"
+    "    Valid for any ping type, path resolution must be performed\n"
+    "\n"
+    "Resolution can be performed in one of four ways:\n"
+    "\n"
+    "- {session | s} check for an active communication session with the destination\n"
+    "    if one is not present then fail.\n"
+    "- {snode | n} query the supernode for a path to the destination\n"
+    "- {default | d} check for a session first then fallback to the snode\n"
+    "- {no | 0} refuse to resolve, error out if resolution is required\n"
+    "\n";
+
+const std::vector<CommandSpec> kCommands = {
+    {"",
+     "Command line tool for querying morlen admin API.",
+     nullptr,
+     {{"address", "-a", "--address", "IP", ValueType::Text, "Remote IP address (either IPv4 or IPv6)"},
+      {"port", "-p", "--port", "PORT", ValueType::U16, "Remote UDP port"},
+      {"password", "-P", "--password", "PASSWORD", ValueType::Text,
+       "Connection password for morlen instance"},
+      {"morlenadmin", "-c", "--morlenadmin", "PATH", ValueType::Text,
+       "Path to config file (~/.morlenadmin used by default)"}},
+     {},
+     Subcommands::Required},
+    {"cexec",
+     "Call specified morlen RPC, or list available RPCs if none specified",
+     kCexecLong,
+     {},
+     {{"rpc", "RPC", "Name of the specified RPC to call, or list RPCs if none", false, false},
+      {"args", "ARGS", "Arguments to the specified RPC, in the form --name=value", false, true}},
+     Subcommands::None},
+    {"peers",
+     "Perform operations with morlen peers (show current peers by default)",
+     nullptr,
+     {},
+     {},
+     Subcommands::Optional},
+    {"peers show",
+     "Show current morlen peers (default)",
+     nullptr,
+     {{"ip6", "-6", "--ip6", nullptr, ValueType::Flag, "Print ipv6 of peers rather than pubkeys"}},
+     {},
+     Subcommands::None},
+    {"ping",
+     nullptr,
+     kPingLong,
+     {{"typ", "-t", "--type", "TYP", ValueType::PingType,
+       "Send this type of ping message, default: \"router\""},
+      {"resolve", "-r", "--resolve", "RESOLVE", ValueType::ResolveMethod,
+       "resolve the path using this method, default: \"default\""},
+      {"count", "-c", "--count", "COUNT", ValueType::U32, "stop after <count> replies"},
+      {"length", "-l", "--length", "LENGTH", ValueType::U16,
+       "number of data bytes to be sent, default: pattern.len() or zero"},
+      {"pattern", "-p", "--pattern", "PATTERN", ValueType::Text,
+       "hex data pattern, default: --length random bytes, if length > pattern.len(), pattern is "
+       "repeated"},
+      {"verbose", "-v", "--verbose", nullptr, ValueType::Flag,
+       "Display additional data, including the entire response in the case of router ping"}},
+     {{"dest", "DEST", "destination path, address, or IPv6", true, false}},
+     Subcommands::None},
+    {"route", "Get route to destination", nullptr, {}, {}, Subcommands::Required},
+    {"route get",
+     "Get the route to a given destination",
+     nullptr,
+     {{"from", nullptr, "--from", "FROM", ValueType::RouteSource, nullptr}},
+     {{"dest", "DEST", nullptr, true, false}, {"origin", "ORIGIN", nullptr, false, false}},
+     Subcommands::None},
+    {"session",
+     "Perform operations with morlen sessions (show current sessions by default)",
+     nullptr,
+     {},
+     {},
+     Subcommands::Optional},
+    {"session show",
+     "Show current morlen sessions (default)",
+     nullptr,
+     {{"ip6", "-6", "--ip6", nullptr, ValueType::Flag, "Print ipv6 of sessions rather than pubkeys"}},
+     {},
+     Subcommands::None},
+    {"util",
+     "Locally perform utility functions over data (public and private keys)",
+     nullptr,
+     {},
+     {},
+     Subcommands::Required},
+    {"util key2ip6",
+     "Calculate IPv6 address(es) to be assigned to peer(s) depending on their public key(s)",
+     nullptr,
+     {},
+     {{"PUBKEY", "PUBKEY", "One or more public keys to calculate IPv6 addresses from", true, true}},
+     Subcommands::None},
+    {"util priv2pub",
+     "Calculate the public key(s) which correspond to the given private key(s)",
+     nullptr,
+     {},
+     {{"PRIVKEY", "PRIVKEY", "One or more private keys to calculate their corresponding public keys",
+       true, true}},
+     Subcommands::None},
+    {"util keygen",
+     "Generate a private-public key pair, and display it along with its IPv6 address",
+     nullptr,
+     {},
+     {},
+     Subcommands::None},
+};
+
+// ---------------------------------------------------------------------------
+// Table helpers
+
+const CommandSpec* find_command(std::string_view path) {
+  for (const auto& c : kCommands) {
+    if (path == c.path) return &c;
+  }
+  return nullptr;
+}
+
+std::string_view last_word(std::string_view path) {
+  const auto space = path.rfind(' ');
+  return space == std::string_view::npos ? path : path.substr(space + 1);
+}
+
+// Direct children of `path`, in table order.
+std::vector<const CommandSpec*> children(std::string_view path) {
+  std::vector<const CommandSpec*> out;
+  for (const auto& c : kCommands) {
+    std::string_view p = c.path;
+    if (p.empty()) continue;
+    const auto space = p.rfind(' ');
+    const std::string_view parent = space == std::string_view::npos ? "" : p.substr(0, space);
+    if (parent == path) out.push_back(&c);
+  }
+  return out;
+}
+
+std::string join_path(std::string_view a, std::string_view b) {
+  if (a.empty()) return std::string(b);
+  return std::string(a) + " " + std::string(b);
+}
+
+std::string join_words(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& w : words) out = join_path(out, w);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Value types
+
+struct Choice {
+  std::string_view name;
+  std::string_view alias;  // empty when none
+};
+
+const std::vector<Choice>& choices(ValueType type) {
+  static const std::vector<Choice> ping = {{"router", ""}, {"switch", ""}, {"getkey", ""},
+                                           {"lladdr", ""}, {"rpath", ""},  {"snode", ""}};
+  static const std::vector<Choice> resolve = {
+      {"session", "s"}, {"snode", "n"}, {"default", "d"}, {"no", "0"}};
+  static const std::vector<Choice> source = {{"session", ""}, {"snode", ""}};
+  static const std::vector<Choice> none;
+  switch (type) {
+    case ValueType::PingType:
+      return ping;
+    case ValueType::ResolveMethod:
+      return resolve;
+    case ValueType::RouteSource:
+      return source;
+    default:
+      return none;
+  }
+}
+
+// Index of `text` in the choice set (aliases included), or nothing.
+std::optional<std::size_t> choice_index(ValueType type, std::string_view text) {
+  const auto& set = choices(type);
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (text == set[i].name || (!set[i].alias.empty() && text == set[i].alias)) return i;
+  }
+  return std::nullopt;
+}
+
+// A decimal integer with an optional leading sign, within [0, max].
+std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  if (negative && value != 0) return std::nullopt;
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+std::string option_display(const OptionSpec& o) {
+  std::string s = o.long_name;
+  if (o.value_name) s += std::string(" <") + o.value_name + ">";
+  return s;
+}
+
+// Checks one option value; returns the error message or "".
+std::string check_value(const OptionSpec& o, const std::string& value) {
+  const std::string head = "invalid value '" + value + "' for '" + option_display(o) + "': ";
+  switch (o.type) {
+    case ValueType::U16:
+      if (!parse_unsigned(value, 65535)) return head + "expected an integer from 0 to 65535";
+      return "";
+    case ValueType::U32:
+      if (!parse_unsigned(value, 4294967295u)) return head + "expected an integer from 0 to 4294967295";
+      return "";
+    case ValueType::PingType:
+    case ValueType::ResolveMethod:
+    case ValueType::RouteSource: {
+      if (choice_index(o.type, value)) return "";
+      std::string names;
+      for (const auto& c : choices(o.type)) {
+        if (!names.empty()) names += ", ";
+        names += c.name;
+      }
+      return head + "possible values: " + names;
+    }
+    default:
+      return "";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Help
+
+std::string usage_line(const std::string& bin, const CommandSpec& c) {
+  std::string s = "Usage: " + bin;
+  if (*c.path) s += std::string(" ") + c.path;
+  s += " [OPTIONS]";
+  for (const auto& p : c.positionals) {
+    std::string v = std::string("<") + p.value_name + ">";
+    if (!p.required) v = "[" + std::string(p.value_name) + "]";
+    if (p.many) v += "...";
+    s += " " + v;
+  }
+  if (c.subcommands == Subcommands::Required) s += " <COMMAND>";
+  if (c.subcommands == Subcommands::Optional) s += " [COMMAND]";
+  return s;
+}
+
+void append_rows(std::string& out, const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::size_t width = 0;
+  for (const auto& r : rows) width = std::max(width, utf8_length(r.first));
+  for (const auto& r : rows) {
+    out += "  " + r.first;
+    if (r.second.empty()) {
+      out += "\n";
+      continue;
+    }
+    out += std::string(width - utf8_length(r.first) + 2, ' ');
+    // Continuation lines of a multi-line text line up under its first line.
+    const std::string indent(width + 4, ' ');
+    std::string_view text = r.second;
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= text.size()) {
+      const auto nl = text.find('\n', start);
+      const auto line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos
+                                                                        : nl - start);
+      if (!first) out += line.empty() ? "" : indent;
+      out.append(line);
+      out += "\n";
+      first = false;
+      if (nl == std::string_view::npos) break;
+      start = nl + 1;
+    }
+  }
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& command_table() { return kCommands; }
+
+std::string help_text(const std::string& bin, const std::string& path, bool long_help) {
+  const CommandSpec* c = find_command(path);
+  if (!c) return "";
+  std::string out;
+  const char* desc = long_help && c->long_desc ? c->long_desc : c->short_desc;
+  if (desc) {
+    std::string_view d = desc;
+    while (!d.empty() && d.back() == '\n') d.remove_suffix(1);
+    out.append(d);
+    out += "\n\n";
+  }
+  out += usage_line(bin, *c) + "\n";
+
+  const auto subs = children(path);
+  if (!subs.empty()) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto* s : subs) {
+      const char* text = s->short_desc ? s->short_desc : s->long_desc;
+      rows.emplace_back(std::string(last_word(s->path)), text ? text : "");
+    }
+    rows.emplace_back("help", "Print this message or the help of the given subcommand(s)");
+    out += "\nCommands:\n";
+    append_rows(out, rows);
+  }
+  if (!c->positionals.empty()) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& p : c->positionals) {
+      std::string name = std::string(p.required ? "<" : "[") + p.value_name + (p.required ? ">" : "]");
+      if (p.many) name += "...";
+      rows.emplace_back(name, p.help ? p.help : "");
+    }
+    out += "\nArguments:\n";
+    append_rows(out, rows);
+  }
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& o : c->options) {
+    std::string name = o.short_name ? std::string(o.short_name) + ", " : "    ";
+    name += o.long_name;
+    if (o.value_name) name += std::string(" <") + o.value_name + ">";
+    std::string help = o.help ? o.help : "";
+    const auto& set = choices(o.type);
+    if (!set.empty()) {
+      std::string names;
+      for (const auto& ch : set) {
+        if (!names.empty()) names += ", ";
+        names += ch.name;
+      }
+      help += (help.empty() ? "" : " ") + std::string("[possible values: ") + names + "]";
+    }
+    rows.emplace_back(name, help);
+  }
+  rows.emplace_back("-h, --help", long_help ? "Print help (see a summary with '-h')"
+                                            : "Print help (see more with '--help')");
+  if (path.empty()) rows.emplace_back("-V, --version", "Print version");
+  out += "\nOptions:\n";
+  append_rows(out, rows);
+  return out;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Parsing
+
+std::string usage_error(const std::string& bin, const std::string& path, const std::string& msg) {
+  const CommandSpec* c = find_command(path);
+  std::string out = "error: " + msg + "\n\n";
+  if (c) out += usage_line(bin, *c) + "\n\n";
+  out += "For more information, try '--help'.\n";
+  return out;
+}
+
+struct Node {
+  const CommandSpec* spec;
+  CLI::App* app;
+  std::map<std::string, CLI::Option*> options;      // by id
+  std::map<std::string, CLI::Option*> positionals;  // by id
+};
+
+class Parser {
+ public:
+  explicit Parser(std::string bin) : bin_(std::move(bin)) {
+    root_.name(kToolName);
+    build(root_, "");
+  }
+
+  ParseOutcome run(std::vector<std::string> tokens);
+
+ private:
+  void build(CLI::App& app, const std::string& path) {
+    const CommandSpec* spec = find_command(path);
+    Node node{spec, &app, {}, {}};
+    app.set_help_flag("-h,--help");
+    if (path.empty()) app.set_version_flag("-V,--version", std::string(kToolName) + " " + kToolVersion);
+    for (const auto& o : spec->options) {
+      std::string names = o.short_name ? std::string(o.short_name) + "," + o.long_name : o.long_name;
+      CLI::Option* opt;
+      if (o.type == ValueType::Flag) {
+        opt = app.add_flag(names);
+      } else {
+        opt = app.add_option(names)->type_size(1)->allow_extra_args(false);
+      }
+      opt->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      node.options[o.id] = opt;
+    }
+    for (const auto& p : spec->positionals) {
+      CLI::Option* opt = app.add_option(p.id);
+      if (p.many) opt->expected(0, 1 << 30);
+      opt->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      node.positionals[p.id] = opt;
+    }
+    const auto subs = children(path);
+    if (!subs.empty()) {
+      app.require_subcommand(0, 1);
+      for (const auto* s : subs) {
+        CLI::App* sub = app.add_subcommand(std::string(last_word(s->path)), "");
+        build(*sub, s->path);
+      }
+    }
+    nodes_[path] = node;
+  }
+
+  // The path of the deepest parsed subcommand chain.
+  std::string parsed_path() {
+    std::string path;
+    CLI::App* app = &root_;
+    while (true) {
+      auto subs = app->get_subcommands();
+      if (subs.empty()) return path;
+      app = subs.front();
+      path = join_path(path, app->get_name());
+    }
+  }
+
+  std::string bin_;
+  CLI::App root_;
+  std::map<std::string, Node> nodes_;
+};
+
+bool is_help_token(std::string_view t) { return t == "-h" || t == "--help"; }
+
+// Splits off the items that follow `cexec`: CLI11 cannot express that they
+// may begin with hyphens while -h/--help directly after the function name
+// still ask for help. Returns the number of leading tokens CLI11 should see.
+struct CexecSplit {
+  std::size_t keep;
+  std::optional<std::string> rpc;
+  std::vector<std::string> args;
+  bool help = false;
+  bool long_help = false;
+};
+
+// Index of the command name: the first token that is not a top-level
+// option or the value of one (tokens.size() when there is none).
+std::size_t command_index(const std::vector<std::string>& tokens) {
+  std::size_t i = 0;
+  while (i < tokens.size()) {
+    const std::string& t = tokens[i];
+    if (t == "--") return tokens.size();
+    if (t.size() > 1 && t[0] == '-') {
+      const bool takes_value = t == "-a" || t == "-p" || t == "-P" || t == "-c" || t == "--address" ||
+                               t == "--port" || t == "--password" || t == "--morlenadmin";
+      i += takes_value ? 2 : 1;
+      continue;
+    }
+    break;
+  }
+  return std::min(i, tokens.size());
+}
+
+// The `help` subcommand: `help [COMMAND]...` at the top level or after a
+// command group. Returns the help path requested, or nothing.
+std::optional<std::vector<std::string>> help_request(const std::vector<std::string>& tokens) {
+  std::size_t i = command_index(tokens);
+  std::vector<std::string> path;
+  while (i < tokens.size()) {
+    if (tokens[i] == "help") {
+      path.insert(path.end(), tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1, tokens.end());
+      return path;
+    }
+    const std::string next = join_path(join_words(path), tokens[i]);
+    if (!find_command(next) || children(next).empty()) return std::nullopt;
+    path.push_back(tokens[i++]);
+  }
+  return std::nullopt;
+}
+
+std::optional<CexecSplit> split_cexec(const std::vector<std::string>& tokens) {
+  const std::size_t i = command_index(tokens);
+  if (i >= tokens.size() || tokens[i] != "cexec") return std::nullopt;
+  CexecSplit split{i + 1, std::nullopt, {}};
+  std::size_t k = i + 1;
+  if (k >= tokens.size()) return split;
+  if (tokens[k] == "--") {
+    ++k;
+  } else if (tokens[k].size() > 1 && tokens[k][0] == '-') {
+    // An option where the function name belongs: -h/--help, or a usage
+    // error that CLI11 reports in its own words.
+    split.keep = k + 1;
+    return split;
+  }
+  if (k >= tokens.size()) return split;
+  split.rpc = tokens[k++];
+  if (k < tokens.size() && is_help_token(tokens[k])) {
+    split.help = true;
+    split.long_help = tokens[k] == "--help";
+    return split;
+  }
+  if (k < tokens.size() && tokens[k] == "--") ++k;
+  split.args.assign(tokens.begin() + static_cast<std::ptrdiff_t>(k), tokens.end());
+  return split;
+}
+
+// Whether the help request was --help (long) rather than -h.
+bool wants_long_help(const std::vector<std::string>& tokens) {
+  for (const auto& t : tokens) {
+    if (t == "--") break;
+    if (t == "--help") return true;
+    if (t == "-h") return false;
+  }
+  return false;
+}
+
+ParseOutcome Parser::run(std::vector<std::string> tokens) {
+  if (auto names = help_request(tokens)) {
+    std::string target;
+    for (const auto& name : *names) {
+      const std::string next = join_path(target, name);
+      if (!find_command(next)) {
+        return UsageOutcome{usage_error(bin_, target, "unrecognized subcommand '" + name + "'"), 2};
+      }
+      target = next;
+    }
+    return UsageOutcome{help_text(bin_, target, true), 0};
+  }
+  auto cexec = split_cexec(tokens);
+  if (cexec) {
+    if (cexec->help) {
+      return UsageOutcome{help_text(bin_, "cexec", cexec->long_help), 0};
+    }
+    tokens.resize(cexec->keep);
+  }
+  std::vector<std::string> reversed(tokens.rbegin(), tokens.rend());
+  try {
+    root_.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    // The first command along the parsed chain whose help flag was given.
+    std::string path;
+    CLI::App* app = &root_;
+    while (app->get_help_ptr() && app->get_help_ptr()->count() == 0) {
+      auto subs = app->get_subcommands();
+      if (subs.empty()) break;
+      app = subs.front();
+      path = join_path(path, app->get_name());
+    }
+    return UsageOutcome{help_text(bin_, path, wants_long_help(tokens)), 0};
+  } catch (const CLI::CallForVersion&) {
+    return UsageOutcome{std::string(kToolName) + " " + kToolVersion + "\n", 0};
+  } catch (const CLI::ExtrasError&) {
+    // CLI11 lists extras last-first; name the first one as it was typed.
+    const std::string path = parsed_path();
+    CLI::App* app = nodes_[path].app;
+    const auto extras = app->remaining(false);
+    const std::string first = extras.empty() ? std::string("?") : extras.front();
+    return UsageOutcome{usage_error(bin_, path, "unexpected argument '" + first + "' found"), 2};
+  } catch (const CLI::ParseError& e) {
+    return UsageOutcome{usage_error(bin_, parsed_path(), e.what()), 2};
+  }
+
+  const std::string path = parsed_path();
+  const Node& leaf = nodes_[path];
+
+  // Repetitions, flag values and typed values, level by level.
+  std::string walk;
+  while (true) {
+    const Node& node = nodes_[walk];
+    for (const auto& o : node.spec->options) {
+      CLI::Option* opt = node.options.at(o.id);
+      if (opt->count() > 1) {
+        return UsageOutcome{usage_error(bin_, walk,
+                                        "the argument '" + option_display(o) +
+                                            "' cannot be used multiple times"),
+                            2};
+      }
+      if (opt->count() == 1) {
+        const std::string& v = opt->results().front();
+        if (o.type == ValueType::Flag && v != "true") {
+          return UsageOutcome{usage_error(bin_, walk,
+                                          "unexpected value '" + v + "' for '" + o.long_name +
+                                              "' found; no more were expected"),
+                              2};
+        }
+        if (auto err = check_value(o, v); !err.empty()) {
+          return UsageOutcome{usage_error(bin_, walk, err), 2};
+        }
+      }
+    }
+    if (walk == path) break;
+    const auto rest = std::string_view(path).substr(walk.empty() ? 0 : walk.size() + 1);
+    walk = join_path(walk, rest.substr(0, rest.find(' ')));
+  }
+
+  // Groups without their subcommand.
+  if (leaf.spec->subcommands == Subcommands::Required) {
+    if (path.empty()) {
+      return UsageOutcome{usage_error(bin_, path, "A subcommand is required but one was not provided."),
+                          2};
+    }
+    return UsageOutcome{help_text(bin_, path, false), 2};
+  }
+  for (const auto& p : leaf.spec->positionals) {
+    if (p.required && leaf.positionals.at(p.id)->count() == 0) {
+      return UsageOutcome{usage_error(bin_, path,
+                                      std::string("the following required arguments were not "
+                                                  "provided: <") +
+                                          p.value_name + ">"),
+                          2};
+    }
+  }
+
+  // Build Args.
+  auto text = [&](const std::string& at, const char* id) -> std::optional<std::string> {
+    CLI::Option* opt = nodes_[at].options.count(id) ? nodes_[at].options.at(id)
+                                                     : nodes_[at].positionals.at(id);
+    if (opt->count() == 0) return std::nullopt;
+    return opt->results().front();
+  };
+  auto all = [&](const std::string& at, const char* id) {
+    return nodes_[at].positionals.at(id)->results();
+  };
+  auto flag = [&](const std::string& at, const char* id) {
+    return nodes_[at].options.at(id)->count() > 0;
+  };
+
+  Args args;
+  if (auto v = text("", "address")) args.common.address = *v;
+  if (auto v = text("", "port")) args.common.port = static_cast<std::uint16_t>(*parse_unsigned(*v, 65535));
+  if (auto v = text("", "password")) args.common.password = *v;
+  if (auto v = text("", "morlenadmin")) args.common.morlenadmin = *v;
+
+  if (path == "cexec") {
+    CexecArgs c;
+    if (cexec) {
+      c.rpc = cexec->rpc;
+      c.args = cexec->args;
+    }
+    args.command = std::move(c);
+  } else if (path == "peers" || path == "peers show") {
+    args.command = PeersArgs{ShowArgs{path == "peers show" && flag(path, "ip6")}};
+  } else if (path == "session" || path == "session show") {
+    args.command = SessionArgs{ShowArgs{path == "session show" && flag(path, "ip6")}};
+  } else if (path == "ping") {
+    PingArgs p;
+    if (auto v = text(path, "typ")) p.typ = static_cast<PingType>(*choice_index(ValueType::PingType, *v));
+    if (auto v = text(path, "resolve")) {
+      p.resolve = static_cast<ResolveMethod>(*choice_index(ValueType::ResolveMethod, *v));
+    }
+    if (auto v = text(path, "count")) p.count = static_cast<std::uint32_t>(*parse_unsigned(*v, 4294967295u));
+    if (auto v = text(path, "length")) p.length = static_cast<std::uint16_t>(*parse_unsigned(*v, 65535));
+    p.pattern = text(path, "pattern");
+    p.verbose = flag(path, "verbose");
+    p.dest = *text(path, "dest");
+    args.command = std::move(p);
+  } else if (path == "route get") {
+    RouteGetArgs r;
+    r.dest = *text(path, "dest");
+    r.origin = text(path, "origin");
+    if (auto v = text(path, "from")) {
+      r.from = *v == "session" ? ResolveMethod::Session : ResolveMethod::Snode;
+    }
+    args.command = std::move(r);
+  } else if (path == "util key2ip6") {
+    args.command = Key2Ip6Args{all(path, "PUBKEY")};
+  } else if (path == "util priv2pub") {
+    args.command = Priv2PubArgs{all(path, "PRIVKEY")};
+  } else if (path == "util keygen") {
+    args.command = KeygenArgs{};
+  } else {
+    return UsageOutcome{usage_error(bin_, path, "A subcommand is required but one was not provided."),
+                        2};
+  }
+  return args;
+}
+
+}  // namespace
+
+ParseOutcome parse_command_line(const std::vector<std::string>& argv) {
+  std::string bin = kToolName;
+  if (!argv.empty()) {
+    const auto slash = argv[0].rfind('/');
+    bin = utf8_lossy(slash == std::string::npos ? argv[0] : argv[0].substr(slash + 1));
+  }
+  if (argv.size() <= 1) return UsageOutcome{help_text(bin, "", false), 2};
+  std::vector<std::string> tokens(argv.begin() + 1, argv.end());
+  for (const auto& t : tokens) {
+    if (utf8_error_index(t)) {
+      return UsageOutcome{usage_error(bin, "", "invalid UTF-8 was detected in argument '" +
+                                                   utf8_lossy(t) + "'"),
+                          2};
+    }
+  }
+  Parser parser(bin);
+  return parser.run(std::move(tokens));
+}
+
+}  // namespace vvv

@@ -1,0 +1,136 @@
+#include "tool/grammar.h"
+
+#include <gtest/gtest.h>
+
+namespace vvv {
+namespace {
+
+ParseOutcome parse(std::vector<std::string> words) {
+  words.insert(words.begin(), "/usr/bin/vevivivuve");
+  return parse_command_line(words);
+}
+
+// Status of a usage outcome, or -1 when the line parsed into Args.
+int status_of(const ParseOutcome& out) {
+  const auto* usage = std::get_if<UsageOutcome>(&out);
+  return usage ? usage->status : -1;
+}
+
+std::string text_of(const ParseOutcome& out) { return std::get<UsageOutcome>(out).text; }
+
+TEST(Grammar, UsageErrorsAndHelpRequests) {
+  struct Case {
+    std::vector<std::string> words;
+    int status;  // -1: parses into Args
+  };
+  const Case cases[] = {
+      {{}, 2},
+      {{"--help"}, 0},
+      {{"help"}, 0},
+      {{"help", "ping"}, 0},
+      {{"help", "route", "get"}, 0},
+      {{"help", "nope"}, 2},
+      {{"-V"}, 0},
+      {{"--version"}, 0},
+      {{"peers", "-V"}, 2},
+      {{"peers", "show", "-a", "127.0.0.1"}, 2},
+      {{"-p", "65536", "peers"}, 2},
+      {{"-p", "65535", "peers"}, -1},
+      {{"-p", "+80", "peers"}, -1},
+      {{"-p", "-1", "peers"}, 2},
+      {{"-p", "1", "-p", "2", "peers"}, 2},
+      {{"ping", "-t", "Router", "fc00::1"}, 2},
+      {{"ping", "-t", "router", "fc00::1"}, -1},
+      {{"ping", "-r", "0", "fc00::1"}, -1},
+      {{"ping", "-l", "65536", "fc00::1"}, 2},
+      {{"ping", "-c", "4294967295", "fc00::1"}, -1},
+      {{"ping", "-c", "4294967296", "fc00::1"}, 2},
+      {{"ping", "-v", "-v", "fc00::1"}, 2},
+      {{"ping"}, 2},
+      {{"ping", "-h"}, 0},
+      {{"route"}, 2},
+      {{"route", "get"}, 2},
+      {{"route", "get", "fc00::1", "--from", "default"}, 2},
+      {{"route", "get", "fc00::1", "--from", "snode"}, -1},
+      {{"util"}, 2},
+      {{"util", "key2ip6"}, 2},
+      {{"util", "keygen", "extra"}, 2},
+      {{"cexec"}, -1},
+      {{"cexec", "--page=1"}, 2},
+      {{"cexec", "-h"}, 0},
+      {{"cexec", "Core_pid", "--help"}, 0},
+      {{"cexec", "Core_pid", "--page=1", "--help"}, -1},
+      {{"peers"}, -1},
+      {{"session", "show", "-6"}, -1},
+      {{"bogus"}, 2},
+      {{"ping", "\xFF"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const auto& w : c.words) line += w + " ";
+    EXPECT_EQ(status_of(parse(c.words)), c.status) << line;
+  }
+}
+
+TEST(Grammar, OptionsBelongToTheirLevel) {
+  auto args = std::get<Args>(parse({"ping", "fc00::1", "-p", "0a0b", "-c", "3"}));
+  const auto& ping = std::get<PingArgs>(args.command);
+  EXPECT_EQ(ping.pattern, "0a0b");
+  EXPECT_EQ(ping.count, 3u);
+  EXPECT_FALSE(args.common.port);
+
+  args = std::get<Args>(parse({"-p", "11234", "-a", "::1", "-P", "pw", "-c", "f", "ping", "fc00::1"}));
+  EXPECT_EQ(args.common.port, 11234);
+  EXPECT_EQ(args.common.address, "::1");
+  EXPECT_EQ(args.common.password, "pw");
+  EXPECT_EQ(args.common.morlenadmin, "f");
+  EXPECT_FALSE(std::get<PingArgs>(args.command).pattern);
+}
+
+TEST(Grammar, ChoiceAliases) {
+  const auto resolve = [](const char* v) {
+    return std::get<PingArgs>(std::get<Args>(parse({"ping", "-r", v, "x"})).command).resolve;
+  };
+  EXPECT_EQ(resolve("0"), ResolveMethod::No);
+  EXPECT_EQ(resolve("s"), ResolveMethod::Session);
+  EXPECT_EQ(resolve("snode"), ResolveMethod::Snode);
+  EXPECT_EQ(resolve("d"), ResolveMethod::Default);
+  const std::string err = text_of(parse({"route", "get", "x", "--from", "default"}));
+  EXPECT_NE(err.find("session, snode"), std::string::npos) << err;
+}
+
+TEST(Grammar, CexecTakesHyphenatedArguments) {
+  auto args = std::get<Args>(parse({"cexec", "Core_pid", "--page=1", "--help"}));
+  const auto c = std::get<CexecArgs>(args.command);
+  EXPECT_EQ(c.rpc, "Core_pid");
+  EXPECT_EQ(c.args, (std::vector<std::string>{"--page=1", "--help"}));
+  const auto bare = std::get<CexecArgs>(std::get<Args>(parse({"cexec"})).command);
+  EXPECT_FALSE(bare.rpc);
+  EXPECT_TRUE(bare.args.empty());
+}
+
+TEST(Grammar, PeersAndSessionDefaultToShow) {
+  EXPECT_FALSE(std::get<PeersArgs>(std::get<Args>(parse({"peers"})).command).show.ip6);
+  EXPECT_TRUE(std::get<PeersArgs>(std::get<Args>(parse({"peers", "show", "--ip6"})).command).show.ip6);
+  EXPECT_FALSE(std::get<SessionArgs>(std::get<Args>(parse({"session"})).command).show.ip6);
+}
+
+TEST(Grammar, VersionAndHelpTexts) {
+  EXPECT_EQ(text_of(parse({"-V"})), "vevivivuve 0.1.0\n");
+  const std::string top = text_of(parse({"--help"}));
+  EXPECT_EQ(top.rfind("Command line tool for querying morlen admin API.\n", 0), 0u);
+  // ping has no short description: the command list shows its long one.
+  EXPECT_NE(top.find("Send a morlen ping to a node"), std::string::npos);
+  EXPECT_NE(top.find("Remote IP address (either IPv4 or IPv6)"), std::string::npos);
+  EXPECT_EQ(text_of(parse({"ping", "-h"})).rfind("Usage: vevivivuve ping", 0), 0u);
+  const std::string ping_long = text_of(parse({"ping", "--help"}));
+  EXPECT_NE(ping_long.find("are varients of switch ping."), std::string::npos);
+  EXPECT_NE(ping_long.find("Send this type of ping message, default: \"router\""), std::string::npos);
+  const std::string cexec = text_of(parse({"cexec", "--help"}));
+  EXPECT_NE(cexec.find("Core_pid                      # Get the morlen core pid number"),
+            std::string::npos);
+  EXPECT_EQ(text_of(parse({})), text_of(parse({"-h"})));
+}
+
+}  // namespace
+}  // namespace vvv

@@ -1,0 +1,87 @@
+// Process entry: parse the command line, run one command, report its outcome.
+//
+// Exit statuses: 0 success (and help/version), 1 a command failed (its
+// report on standard error), 2 a usage error, 101 an internal fatal error
+// (including a failed write of a command's output).
+#include <signal.h>
+#include <unistd.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/thread_pool.hpp>
+#include <exception>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tool/dispatch.h"
+#include "tool/grammar.h"
+#include "tool/output.h"
+#include "tool/report.h"
+
+namespace {
+
+bool write_fd(int fd, const std::string& text) {
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A write to a closed pipe must fail as a write error, not end the process.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  const std::vector<std::string> arguments(argv, argv + argc);
+  vvv::ParseOutcome parsed = vvv::parse_command_line(arguments);
+  if (auto* usage = std::get_if<vvv::UsageOutcome>(&parsed)) {
+    if (!write_fd(usage->status == 0 ? STDOUT_FILENO : STDERR_FILENO, usage->text)) {
+      vvv::fatal("Failed to print diagnostic message");
+    }
+    return usage->status;
+  }
+  vvv::Args args = std::get<vvv::Args>(std::move(parsed));
+  const std::string name = vvv::program_name(arguments);
+
+  std::optional<vvv::Status> outcome;
+  if (vvv::is_local_command(args.command)) {
+    outcome = vvv::run_local(args);
+  } else {
+    try {
+      asio::io_context io(1);
+      const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+      asio::thread_pool pool(workers);
+      vvv::Context ctx{pool.get_executor(), name};
+      asio::co_spawn(io, vvv::dispatch(ctx, std::move(args)),
+                     [&](std::exception_ptr error, vvv::Status status) {
+                       if (error) {
+                         try {
+                           std::rethrow_exception(error);
+                         } catch (const std::exception& e) {
+                           vvv::fatal(std::string("unexpected failure: ") + e.what());
+                         } catch (...) {
+                           vvv::fatal("unexpected failure");
+                         }
+                       }
+                       outcome = std::move(status);
+                     });
+      io.run();
+      pool.join();
+    } catch (const std::exception& e) {
+      vvv::fatal(std::string("Failed building the Runtime: ") + e.what());
+    }
+  }
+  if (!outcome) vvv::fatal("the main task ended without an outcome");
+  if (outcome->ok()) return 0;
+  if (!write_fd(STDERR_FILENO, vvv::format_report(name, outcome->error()))) return 1;
+  return 1;
+}
