@@ -21,7 +21,9 @@ asio::awaitable<Status> dispatch(Context ctx, Args args) {
   // Commands that take the standard options keep the password (default
   // "NADA"); the display commands and route lookup drop it.
   const auto standard = [&] { return opts_from_args(c.address, c.port, c.password, c.morlenadmin); };
-  const auto anonymous = [&] { return anonymous_opts_from_args(c.address, c.port, c.morlenadmin); };
+  const auto anonymous = [&] {
+    return anonymous_opts_from_args(c.address, c.port, c.password, c.morlenadmin);
+  };
 
   if (auto* cexec = std::get_if<CexecArgs>(&args.command)) {
     co_return co_await run_cexec(ctx, std::move(c), std::move(*cexec));
