@@ -20,7 +20,7 @@ Message::Chunk Message::take_free_chunk() {
   return chunk;
 }
 
-std::size_t Message::push(std::string_view bytes) {
+std::size_t Message::push_slow(std::string_view bytes) {
   std::size_t remaining = bytes.size();
   while (remaining > 0) {
     if (chunks_.empty() || chunks_.back().start == 0) chunks_.push_back(take_free_chunk());

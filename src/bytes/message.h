@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +29,17 @@ class Message {
 
   // Prepends all of `bytes` (they come before the existing content, in their
   // own order). Returns bytes.size().
-  std::size_t push(std::string_view bytes);
+  std::size_t push(std::string_view bytes) {
+    // Fast path: the bytes fit in front of the top chunk's content.
+    if (!chunks_.empty() && chunks_.back().start >= bytes.size()) {
+      Chunk& top = chunks_.back();
+      top.start -= bytes.size();
+      if (!bytes.empty()) std::memcpy(top.storage.get() + top.start, bytes.data(), bytes.size());
+      size_ += bytes.size();
+      return bytes.size();
+    }
+    return push_slow(bytes);
+  }
   // Copies up to `n` bytes from the front into `dest` and removes them.
   // Returns the number copied (< n only when the content was shorter).
   std::size_t pop(char* dest, std::size_t n);
@@ -73,6 +84,7 @@ class Message {
   Chunk take_free_chunk();
   // Moves the top chunk, emptied, to the top of the spare stack.
   void retire_top();
+  std::size_t push_slow(std::string_view bytes);
   bool pop_byte_slow(char& out);
 
   // chunks_.back() is the top of the stack: it holds the first bytes.
