@@ -93,11 +93,6 @@ void print_value(Message& out, const Value& value, std::size_t depth) {
 
 // ---- Parsing.
 
-// Nesting bound of the parser, which recurses once per level: the text comes
-// from the command line, so a run of '[' must not exhaust the stack. The
-// outermost value has depth 0.
-constexpr std::size_t kMaxParseDepth = 1000;
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool starts_value(char c) { return c == '"' || c == '-' || is_digit(c) || c == '[' || c == '{'; }
 
@@ -115,7 +110,8 @@ class TextParser {
   Result<Value> value(std::size_t depth) {
     char c;
     if (auto st = next_token(c); !st) return std::move(st).error();
-    if (depth > kMaxParseDepth) return failure("Exceeded nesting depth limit");
+    // The parser recurses once per level; a run of '[' must not exhaust the stack.
+    if (depth > kMaxTextDepth) return failure("Exceeded nesting depth limit");
     if (c == '"') {
       std::string bytes;
       if (auto st = string(bytes); !st) return std::move(st).error();

@@ -3,7 +3,9 @@
 // print_text() writes indented, always-ASCII text (two spaces per level,
 // bytes outside 0x20..0x7D and the characters " and \ escaped as \xHH).
 // parse_text() reads the value the text starts with, accepting // and /* */
-// comments; its failures carry " at line N".
+// comments; its failures carry " at line N". Its input comes from the
+// command line, so nesting is bounded: a value deeper than kMaxTextDepth (the
+// outermost value has depth 0) fails with "Exceeded nesting depth limit".
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,8 @@ namespace vvv {
 void print_text(Message& out, const Value& value, std::size_t depth = 0);
 // The text of `value` at depth 0 as a string.
 std::string text_of(const Value& value);
+
+inline constexpr std::size_t kMaxTextDepth = 1000;
 
 Result<Value> parse_text(std::string_view text);
 

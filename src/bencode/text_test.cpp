@@ -136,13 +136,14 @@ TEST(Bencode, TextParseFailures) {
 }
 
 TEST(Bencode, TextNestingIsBounded) {
-  // 1001 levels (depths 0..1000) parse; one more fails instead of exhausting
+  // Depths 0..kMaxTextDepth parse; one more level fails instead of exhausting
   // the stack, as does a long run of brackets from the command line.
   const auto nested = [](std::size_t levels) {
     return std::string(levels, '[') + std::string(levels, ']');
   };
-  EXPECT_TRUE(parse_text(nested(1001)));
-  EXPECT_EQ(parse_text(nested(1002)).error().message(), "Exceeded nesting depth limit at line 1");
+  EXPECT_TRUE(parse_text(nested(kMaxTextDepth + 1)));
+  EXPECT_EQ(parse_text(nested(kMaxTextDepth + 2)).error().message(),
+            "Exceeded nesting depth limit at line 1");
   EXPECT_EQ(parse_text(std::string(100000, '[')).error().message(),
             "Exceeded nesting depth limit at line 1");
   EXPECT_EQ(parse_text(std::string(100000, '{')).error().message(),
