@@ -88,5 +88,29 @@ TEST(Bencode, RandomValuesRoundTripThroughText) {
   }
 }
 
+// Damaged input (bytes changed, cut short) must fail cleanly or decode to
+// something that encodes again; under the sanitizers this also checks for
+// out-of-bounds access and overflow.
+TEST(Bencode, DamagedInputFailsCleanly) {
+  ValueGenerator gen(5);
+  std::mt19937 rng(99);
+  for (int i = 0; i < 300; ++i) {
+    const Value v = gen.value(0);
+    std::string wire = encode_to_bytes(v);
+    std::string text = text_of(v);
+    for (std::string* s : {&wire, &text}) {
+      if (s->empty()) continue;
+      for (int k = rng() % 4; k >= 0; --k) (*s)[rng() % s->size()] = static_cast<char>(rng());
+      s->resize(rng() % (s->size() + 1));
+    }
+    if (auto decoded = decode_bytes(wire)) {
+      EXPECT_EQ(*decode_bytes(encode_to_bytes(*decoded)), *decoded);
+    }
+    if (auto parsed = parse_text(text)) {
+      EXPECT_EQ(*parse_text(text_of(*parsed)), *parsed);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vvv
