@@ -1,11 +1,12 @@
-"""Shell completions: what bash (and fish, where installed) offer for a command line.
+"""Shell completions and the manual page, checked against the command line they describe.
 
 The bash completion is sourced into a non-interactive bash, COMP_WORDS and
 COMP_CWORD are set the way bash splits the line (at blanks, and at "=" and ":",
 which are in COMP_WORDBREAKS), the completion function is called and COMPREPLY
 is compared with the expected words. The bash-completion package is not
 needed. When the built binary is there, the offers are also checked against
-its own help screens, so that the completions follow the grammar.
+its own help screens, so that the completions follow the grammar; so is the
+manual page, which must also render without warnings.
 """
 
 import os
@@ -19,6 +20,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 BASH_FILE = ROOT / "completions" / "vevivivuve.bash"
 FISH_FILE = ROOT / "completions" / "vevivivuve.fish"
+MAN_PAGE = ROOT / "doc" / "vevivivuve.1"
 BIN = os.environ.get("VVV_BIN", "")
 
 TOP_OPTS = {"-a", "--address", "-p", "--port", "-P", "--password", "-c", "--morlenadmin",
@@ -175,30 +177,69 @@ def help_sections(text):
     return sections
 
 
+def run_help(path):
+    proc = subprocess.run([BIN, *path, "--help"], capture_output=True, text=True, timeout=30,
+                          stdin=subprocess.DEVNULL)
+    if proc.returncode != 0:
+        raise AssertionError(f"{path} --help failed: {proc.stderr}")
+    return help_sections(proc.stdout)
+
+
+def have_binary():
+    return bool(BIN) and os.access(BIN, os.X_OK)
+
+
+HELP_PATHS = [[], ["cexec"], ["peers"], ["peers", "show"], ["ping"], ["route"], ["route", "get"],
+              ["session"], ["session", "show"], ["util"], ["util", "key2ip6"],
+              ["util", "priv2pub"], ["util", "keygen"]]
+
+
 class MatchesTheGrammar(unittest.TestCase):
     """Every command's options and subcommands, as its help lists them, are offered."""
 
-    PATHS = [[], ["cexec"], ["peers"], ["peers", "show"], ["ping"], ["route"], ["route", "get"],
-             ["session"], ["session", "show"], ["util"], ["util", "key2ip6"],
-             ["util", "priv2pub"], ["util", "keygen"]]
-
     @classmethod
     def setUpClass(cls):
-        if not BIN or not os.access(BIN, os.X_OK):
+        if not have_binary():
             raise unittest.SkipTest("VVV_BIN does not name a built binary")
 
     def test_options_and_subcommands_follow_the_help(self):
         shells = [bash_complete] + ([fish_complete] if shutil.which("fish") else [])
-        for path in self.PATHS:
-            proc = subprocess.run([BIN, *path, "--help"], capture_output=True, text=True,
-                                  timeout=30, stdin=subprocess.DEVNULL)
-            self.assertEqual(proc.returncode, 0, proc.stderr)
-            sections = help_sections(proc.stdout)
+        for path in HELP_PATHS:
+            sections = run_help(path)
             prefix = " ".join(["vevivivuve", *path])
             for complete in shells:
                 with self.subTest(path=path, shell=complete.__name__):
                     self.assertEqual(complete(prefix + " -"), sections.get("Options", set()))
                     self.assertEqual(complete(prefix + " "), sections.get("Commands", set()))
+
+
+class ManualPage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not shutil.which("man"):
+            raise unittest.SkipTest("man is not installed")
+
+    def render(self, width="80"):
+        env = dict(os.environ, MANWIDTH=width, LC_ALL="C.UTF-8")
+        proc = subprocess.run(["man", "--warnings", "-l", str(MAN_PAGE)], capture_output=True,
+                              text=True, timeout=60, env=env, stdin=subprocess.DEVNULL)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        return proc
+
+    def test_renders_without_warnings(self):
+        for width in ("60", "80", "120"):
+            with self.subTest(width=width):
+                self.assertEqual(self.render(width).stderr, "")
+
+    def test_documents_every_command_and_option_of_the_help(self):
+        if not have_binary():
+            self.skipTest("VVV_BIN does not name a built binary")
+        text = self.render("200").stdout
+        for path in HELP_PATHS:
+            sections = run_help(path)
+            for word in sections.get("Options", set()) | sections.get("Commands", set()):
+                with self.subTest(path=path, word=word):
+                    self.assertRegex(text, r"(?<![\w-])" + re.escape(word) + r"(?![\w-])")
 
 
 if __name__ == "__main__":
