@@ -21,6 +21,7 @@ ROOT = Path(__file__).resolve().parents[2]
 BASH_FILE = ROOT / "completions" / "vevivivuve.bash"
 FISH_FILE = ROOT / "completions" / "vevivivuve.fish"
 MAN_PAGE = ROOT / "doc" / "vevivivuve.1"
+SIM_MAN_PAGE = ROOT / "doc" / "morlen-sim.1"
 BIN = os.environ.get("VVV_BIN", "")
 
 TOP_OPTS = {"-a", "--address", "-p", "--port", "-P", "--password", "-c", "--morlenadmin",
@@ -219,17 +220,18 @@ class ManualPage(unittest.TestCase):
         if not shutil.which("man"):
             raise unittest.SkipTest("man is not installed")
 
-    def render(self, width="80"):
+    def render(self, width="80", page=MAN_PAGE):
         env = dict(os.environ, MANWIDTH=width, LC_ALL="C.UTF-8")
-        proc = subprocess.run(["man", "--warnings", "-l", str(MAN_PAGE)], capture_output=True,
+        proc = subprocess.run(["man", "--warnings", "-l", str(page)], capture_output=True,
                               text=True, timeout=60, env=env, stdin=subprocess.DEVNULL)
         self.assertEqual(proc.returncode, 0, proc.stderr)
         return proc
 
     def test_renders_without_warnings(self):
-        for width in ("60", "80", "120"):
-            with self.subTest(width=width):
-                self.assertEqual(self.render(width).stderr, "")
+        for page in (MAN_PAGE, SIM_MAN_PAGE):
+            for width in ("60", "80", "120"):
+                with self.subTest(page=page.name, width=width):
+                    self.assertEqual(self.render(width, page).stderr, "")
 
     def test_documents_every_command_and_option_of_the_help(self):
         if not have_binary():
