@@ -433,7 +433,7 @@ class Parser {
     }
     for (const auto& p : spec->positionals) {
       CLI::Option* opt = app.add_option(p.id);
-      if (p.many) opt->expected(0, 1 << 30);
+      if (p.many) opt->expected(0, 1 << 30)->allow_extra_args(true);
       opt->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
       node.positionals[p.id] = opt;
     }
@@ -568,6 +568,14 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     }
     tokens.resize(cexec->keep);
   }
+  // "--" ends option recognition: what follows fills the positional
+  // arguments of the command in order. CLI11 mishandles "--" inside nested
+  // subcommands, so the items after it are set aside and placed here.
+  std::vector<std::string> after_dashes;
+  if (auto dd = std::find(tokens.begin(), tokens.end(), "--"); dd != tokens.end()) {
+    after_dashes.assign(dd + 1, tokens.end());
+    tokens.erase(dd, tokens.end());
+  }
   std::vector<std::string> reversed(tokens.rbegin(), tokens.rend());
   try {
     root_.parse(reversed);
@@ -636,8 +644,26 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     }
     return UsageOutcome{help_text(bin_, path, false), 2};
   }
+  std::map<std::string, std::vector<std::string>> positional_values;
   for (const auto& p : leaf.spec->positionals) {
-    if (p.required && leaf.positionals.at(p.id)->count() == 0) {
+    positional_values[p.id] = leaf.positionals.at(p.id)->results();
+  }
+  for (auto& item : after_dashes) {
+    bool placed = false;
+    for (const auto& p : leaf.spec->positionals) {
+      auto& values = positional_values[p.id];
+      if (p.many || values.empty()) {
+        values.push_back(std::move(item));
+        placed = true;
+        break;
+      }
+    }
+    if (!placed) {
+      return UsageOutcome{usage_error(bin_, path, "unexpected argument '" + item + "' found"), 2};
+    }
+  }
+  for (const auto& p : leaf.spec->positionals) {
+    if (p.required && positional_values[p.id].empty()) {
       return UsageOutcome{usage_error(bin_, path,
                                       std::string("the following required arguments were not "
                                                   "provided: <") +
@@ -648,14 +674,16 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
 
   // Build Args.
   auto text = [&](const std::string& at, const char* id) -> std::optional<std::string> {
-    CLI::Option* opt = nodes_[at].options.count(id) ? nodes_[at].options.at(id)
-                                                     : nodes_[at].positionals.at(id);
+    if (at == path && positional_values.count(id)) {
+      const auto& values = positional_values[id];
+      if (values.empty()) return std::nullopt;
+      return values.front();
+    }
+    CLI::Option* opt = nodes_[at].options.at(id);
     if (opt->count() == 0) return std::nullopt;
     return opt->results().front();
   };
-  auto all = [&](const std::string& at, const char* id) {
-    return nodes_[at].positionals.at(id)->results();
-  };
+  auto all = [&](const std::string&, const char* id) { return positional_values[id]; };
   auto flag = [&](const std::string& at, const char* id) {
     return nodes_[at].options.at(id)->count() > 0;
   };

@@ -109,6 +109,17 @@ TEST(Grammar, CexecTakesHyphenatedArguments) {
   EXPECT_TRUE(bare.args.empty());
 }
 
+TEST(Grammar, KeyUtilitiesTakeEveryKey) {
+  const auto keys = std::get<Key2Ip6Args>(std::get<Args>(parse({"util", "key2ip6", "a", "b"})).command);
+  EXPECT_EQ(keys.keys, (std::vector<std::string>{"a", "b"}));
+  const auto privs = std::get<Priv2PubArgs>(std::get<Args>(parse({"util", "priv2pub", "--", "-x"})).command);
+  EXPECT_EQ(privs.keys, (std::vector<std::string>{"-x"}));
+  const auto route = std::get<RouteGetArgs>(std::get<Args>(parse({"route", "get", "--", "-a", "-b"})).command);
+  EXPECT_EQ(route.dest, "-a");
+  EXPECT_EQ(route.origin, "-b");
+  EXPECT_EQ(status_of(parse({"route", "get", "--", "a", "b", "c"})), 2);
+}
+
 TEST(Grammar, PeersAndSessionDefaultToShow) {
   EXPECT_FALSE(std::get<PeersArgs>(std::get<Args>(parse({"peers"})).command).show.ip6);
   EXPECT_TRUE(std::get<PeersArgs>(std::get<Args>(parse({"peers", "show", "--ip6"})).command).show.ip6);
