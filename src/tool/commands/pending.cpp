@@ -12,18 +12,9 @@ Status not_built(const char* name) {
 
 }  // namespace
 
-asio::awaitable<Status> run_cexec(const Context&, CommonArgs, CexecArgs) {
-  co_return not_built("cexec");
-}
 asio::awaitable<Status> run_ping(const Context&, Opts, PingArgs) { co_return not_built("ping"); }
 asio::awaitable<Status> run_route_get(const Context&, Opts, RouteGetArgs) {
   co_return not_built("route get");
-}
-asio::awaitable<Status> run_peers_show(const Context&, Opts, ShowArgs) {
-  co_return not_built("peers show");
-}
-asio::awaitable<Status> run_session_show(const Context&, Opts, ShowArgs) {
-  co_return not_built("session show");
 }
 
 }  // namespace vvv
