@@ -1,0 +1,77 @@
+// AsyncLock: a mutual-exclusion lock for coroutines.
+//
+// Waiting for the lock suspends the coroutine instead of blocking the thread.
+// The lock is a one-slot channel: acquiring puts a token into the slot (and
+// waits while it is full), releasing takes the token out, which lets the
+// next waiter in. The Guard releases on destruction, so a coroutine that is
+// abandoned (cancelled and unwound, or destroyed) while holding the lock
+// releases it. A waiter whose wait is cancelled gets an error and no Guard.
+//
+// The lock and everyone using it must run on one thread or strand (the
+// channel itself is not synchronised); it orders coroutines, not threads.
+#pragma once
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/error_code.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/channel.hpp>
+#include <asio/use_awaitable.hpp>
+#include <utility>
+
+namespace vvv {
+
+class AsyncLock {
+ public:
+  class Guard {
+   public:
+    Guard() = default;
+    Guard(Guard&& other) noexcept : lock_(std::exchange(other.lock_, nullptr)) {}
+    Guard& operator=(Guard&& other) noexcept {
+      if (this != &other) {
+        release();
+        lock_ = std::exchange(other.lock_, nullptr);
+      }
+      return *this;
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    ~Guard() { release(); }
+
+    bool owns_lock() const { return lock_ != nullptr; }
+    void release() {
+      if (lock_ != nullptr) std::exchange(lock_, nullptr)->unlock();
+    }
+
+   private:
+    friend class AsyncLock;
+    explicit Guard(AsyncLock* lock) : lock_(lock) {}
+    AsyncLock* lock_ = nullptr;
+  };
+
+  explicit AsyncLock(const asio::any_io_executor& executor) : slot_(executor, 1) {}
+  AsyncLock(const AsyncLock&) = delete;
+  AsyncLock& operator=(const AsyncLock&) = delete;
+
+  // Waits for the lock. The error is set (and the Guard empty) only when the
+  // wait was cancelled.
+  asio::awaitable<std::pair<asio::error_code, Guard>> lock() {
+    auto [ec] = co_await slot_.async_send(asio::error_code{}, true,
+                                          asio::experimental::as_tuple(asio::use_awaitable));
+    if (ec) co_return std::pair<asio::error_code, Guard>(ec, Guard());
+    co_return std::pair<asio::error_code, Guard>(ec, Guard(this));
+  }
+
+  // True while some Guard holds the lock.
+  bool locked() const { return slot_.ready(); }
+
+ private:
+  void unlock() {
+    slot_.try_receive([](asio::error_code, bool) {});
+  }
+
+  // The payload is unused; a lone error_code signature is ambiguous here.
+  asio::experimental::channel<void(asio::error_code, bool)> slot_;
+};
+
+}  // namespace vvv

@@ -1,0 +1,230 @@
+#include "admin/connection.h"
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/ip/address.hpp>
+#include <asio/ip/udp.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <atomic>
+#include <random>
+#include <string_view>
+#include <variant>
+
+#include "admin/async_lock.h"
+#include "admin/protocol.h"
+#include "bencode/codec.h"
+
+namespace vvv {
+
+struct Connection::State {
+  State(const asio::any_io_executor& executor, std::string pass, std::uint64_t seed)
+      : socket(executor),
+        lock(executor),
+        txid_seed(seed),
+        txid_counter(seed),
+        password(std::move(pass)),
+        receive_buffer(kReceiveBufferSize) {}
+
+  asio::ip::udp::socket socket;
+  AsyncLock lock;
+  const std::uint64_t txid_seed;
+  std::atomic<std::uint64_t> txid_counter;
+  const std::string password;
+  std::vector<Func> functions;
+  // Used only under `lock`.
+  std::vector<char> receive_buffer;
+};
+
+// Gives the call machinery below access to a Connection's state.
+struct ConnectionAccess {
+  static const std::shared_ptr<Connection::State>& state(const Connection& conn) {
+    return conn.state_;
+  }
+  static Connection make(std::shared_ptr<Connection::State> state) {
+    return Connection(std::move(state));
+  }
+};
+
+const std::string& Connection::password() const { return state_->password; }
+const std::vector<Func>& Connection::functions() const { return state_->functions; }
+std::uint64_t Connection::next_txid() const { return state_->txid_counter.load(); }
+
+namespace {
+
+using State = Connection::State;
+using asio::ip::udp;
+using CallResult = Result<Dict, AdminError>;
+
+constexpr auto kAwait = asio::experimental::as_tuple(asio::use_awaitable);
+// Bounds the discarding of waiting datagrams before a send.
+constexpr int kMaxDiscarded = 1024;
+
+AdminError udp_error(const asio::error_code& ec) {
+  return AdminError::NetworkOperation{ec.message()};
+}
+
+std::uint64_t random_seed() {
+  std::random_device device;
+  std::mt19937_64 engine((static_cast<std::uint64_t>(device()) << 32) | device());
+  return std::uniform_int_distribution<std::uint64_t>(0, kTxidSeedBound - 1)(engine);
+}
+
+// Reads and drops every datagram already waiting on the socket: answers to
+// abandoned calls, and a connection-refused report left by an earlier send.
+void discard_waiting(State& state) {
+  for (int i = 0; i < kMaxDiscarded; ++i) {
+    asio::error_code ec;
+    state.socket.receive(asio::buffer(state.receive_buffer), 0, ec);
+    if (ec && ec != asio::error::connection_refused) return;
+  }
+}
+
+// True when `answer` echoes a request number this connection issued before
+// the request now waiting (`own`), i.e. a late answer to an abandoned call.
+bool is_stale_answer(const State& state, const Dict& answer, std::uint64_t own) {
+  std::optional<std::uint64_t> txid = answer_txid_number(answer);
+  return txid && *txid != own && *txid >= state.txid_seed && *txid < state.txid_counter.load();
+}
+
+// Sends `request` and returns the Dict of its answer (not yet checked).
+asio::awaitable<CallResult> exchange(State& state, const Value& request, std::uint64_t txid) {
+  const std::string bytes = encode_to_bytes(request);
+
+  auto [lock_error, guard] = co_await state.lock.lock();
+  if (lock_error) co_return udp_error(lock_error);  // cancelled: the caller has gone
+
+  discard_waiting(state);
+  auto [send_error, sent] = co_await state.socket.async_send(asio::buffer(bytes), kAwait);
+  if (send_error) co_return udp_error(send_error);
+
+  while (true) {
+    auto [receive_error, received] =
+        co_await state.socket.async_receive(asio::buffer(state.receive_buffer), kAwait);
+    if (receive_error) co_return udp_error(receive_error);
+    std::string_view datagram(state.receive_buffer.data(), received);
+    auto answer = parse_answer(datagram);
+    if (answer && is_stale_answer(state, *answer, txid)) continue;
+    co_return answer;
+  }
+}
+
+// One request with its txid and error checks.
+asio::awaitable<CallResult> checked_exchange(State& state, const Value& request, std::uint64_t txid,
+                                             const std::string& txid_text) {
+  auto answer = co_await exchange(state, request, txid);
+  if (!answer) co_return answer;
+  if (auto ok = check_txid(*answer, txid_text); !ok) co_return std::move(ok).error();
+  if (auto ok = check_error_field(*answer); !ok) co_return std::move(ok).error();
+  co_return answer;
+}
+
+asio::awaitable<CallResult> unlimited_call(std::shared_ptr<State> state, std::string name,
+                                           Dict args, bool no_auth) {
+  std::uint64_t txid = state->txid_counter.fetch_add(1);
+  std::string txid_text = std::to_string(txid);
+  if (no_auth || state->password.empty()) {
+    co_return co_await checked_exchange(*state, plain_request(name, std::move(args), txid_text),
+                                        txid, txid_text);
+  }
+
+  auto cookie_answer = co_await checked_exchange(*state, plain_request("cookie", Dict{}, txid_text),
+                                                 txid, txid_text);
+  if (!cookie_answer) co_return cookie_answer;
+  auto cookie = cookie_of(*cookie_answer);
+  if (!cookie) co_return std::move(cookie).error();
+
+  txid = state->txid_counter.fetch_add(1);
+  txid_text = std::to_string(txid);
+  Value request = authenticated_request(name, std::move(args), *cookie, state->password, txid_text);
+  co_return co_await checked_exchange(*state, request, txid, txid_text);
+}
+
+// The time-limited call; `state` stays alive until the abandoned branch ends.
+asio::awaitable<CallResult> limited_call(std::shared_ptr<State> state, std::string name, Dict args,
+                                         std::chrono::milliseconds limit, bool no_auth) {
+  using namespace asio::experimental::awaitable_operators;
+  asio::steady_timer timer(co_await asio::this_coro::executor, limit);
+  std::variant<CallResult, std::monostate> outcome =
+      co_await (unlimited_call(std::move(state), std::move(name), std::move(args), no_auth) ||
+                timer.async_wait(asio::use_awaitable));
+  if (outcome.index() == 1) co_return fail(AdminError::TimeOut{limit});
+  co_return std::move(std::get<0>(outcome));
+}
+
+Result<Dict, ErrorReport> available_functions(Dict& answer) {
+  auto entry = get_entry_dict(answer, "availableFunctions");
+  if (!entry) return std::move(entry).error();
+  return std::move(answer.find("availableFunctions")->second.dict());
+}
+
+}  // namespace
+
+asio::awaitable<CallResult> call(Connection conn, std::string name, Dict args,
+                                 std::chrono::milliseconds limit, bool no_auth) {
+  co_return co_await limited_call(ConnectionAccess::state(conn), std::move(name), std::move(args),
+                                  limit, no_auth);
+}
+
+asio::awaitable<CallResult> invoke(Connection conn, std::string name, Dict args) {
+  co_return co_await call(std::move(conn), std::move(name), std::move(args), kCallLimit, false);
+}
+
+asio::awaitable<Result<Connection, AdminError>> connect(asio::any_io_executor blocking,
+                                                        std::optional<Opts> opts,
+                                                        ConnectSettings settings) {
+  auto options = co_await load_options(std::move(blocking), std::move(opts));
+  if (!options) co_return std::move(options).error();
+
+  asio::error_code ec;
+  const asio::ip::address address = asio::ip::make_address(options->addr, ec);
+  if (ec) co_return fail(AdminError::BadNetworkAddress{"invalid IP address syntax"});
+
+  auto state = std::make_shared<State>(co_await asio::this_coro::executor, options->password,
+                                       settings.txid_seed.value_or(random_seed()));
+  // The socket's family follows the daemon's address, so an IPv6 daemon is
+  // reachable; it is bound to that family's wildcard address, any port.
+  const udp protocol = address.is_v6() ? udp::v6() : udp::v4();
+  state->socket.open(protocol, ec);
+  if (!ec) state->socket.bind(udp::endpoint(protocol, 0), ec);
+  if (!ec) state->socket.connect(udp::endpoint(address, options->port), ec);
+  // Non-blocking mode lets discard_waiting() read without waiting.
+  if (!ec) state->socket.non_blocking(true, ec);
+  if (ec) co_return udp_error(ec);
+
+  Connection conn = ConnectionAccess::make(state);
+  if (!(co_await call(conn, "ping", Dict{}, kProbeLimit, true))) {
+    co_return fail(AdminError::ConnectError{*options});
+  }
+  if (!state->password.empty()) {
+    if (!(co_await call(conn, "AuthorizedPasswords_list", Dict{}, kCallLimit, false))) {
+      co_return fail(AdminError::AuthError{*options});
+    }
+  }
+
+  std::vector<Func> catalogue;
+  for (std::int64_t page = 0;; ++page) {
+    Dict args;
+    args.emplace("page", Value(page));
+    auto answer =
+        co_await call(conn, "Admin_availableFunctions", std::move(args), kCallLimit, false);
+    if (!answer) co_return std::move(answer).error();
+    auto functions = available_functions(*answer);
+    if (!functions) {
+      ErrorReport report("Failed getting availableFunctions " + functions.error().message());
+      for (const auto& cause : functions.error().causes()) {
+        report = std::move(report).caused_by(cause);
+      }
+      co_return fail(AdminError::Protocol{std::move(report)});
+    }
+    if (functions->empty()) break;
+    if (auto ok = parse_function_page(catalogue, *functions); !ok) {
+      co_return fail(AdminError::Protocol{std::move(ok).error()});
+    }
+  }
+  state->functions = std::move(catalogue);
+  co_return conn;
+}
+
+}  // namespace vvv

@@ -1,0 +1,418 @@
+#include "admin/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+#include <functional>
+
+#include "bencode/codec.h"
+
+namespace vvv {
+namespace {
+
+using namespace std::chrono_literals;
+using asio::ip::udp;
+using Clock = std::chrono::steady_clock;
+constexpr auto kAwait = asio::experimental::as_tuple(asio::use_awaitable);
+
+// The function a request calls: "q", or "aq" for an authenticated request.
+std::string function_of(const Dict& request) {
+  const Value* q = get(request, "q");
+  if (q != nullptr && q->kind() == Kind::String && q->bytes() == "auth") q = get(request, "aq");
+  return q != nullptr && q->kind() == Kind::String ? q->bytes() : "";
+}
+
+std::string txid_of(const Dict& request) {
+  const Value* txid = get(request, "txid");
+  return txid != nullptr && txid->kind() == Kind::String ? txid->bytes() : "";
+}
+
+// An answer to `request`: `entries` plus the request's txid.
+std::string answer(const Dict& request, Dict entries = {}) {
+  entries.insert_or_assign("txid", Value(txid_of(request)));
+  return encode_to_bytes(Value(std::move(entries)));
+}
+
+// What a healthy daemon with an empty catalogue answers.
+std::vector<std::string> healthy(const Dict& request) {
+  const std::string name = function_of(request);
+  Dict entries;
+  if (name == "cookie") entries.emplace("cookie", Value("c00k"));
+  if (name == "Admin_availableFunctions") entries.emplace("availableFunctions", Value(Dict{}));
+  return {answer(request, std::move(entries))};
+}
+
+// A scripted daemon on a UDP socket of the test's io_context: each request
+// datagram is recorded and answered with the datagrams the script returns.
+class FakeDaemon {
+ public:
+  using Script = std::function<std::vector<std::string>(const Dict& request)>;
+
+  FakeDaemon(asio::io_context& ctx, Script script,
+             const udp::endpoint& where = {asio::ip::address_v4::loopback(), 0})
+      : socket_(ctx, where), script_(std::move(script)) {
+    asio::co_spawn(ctx, serve(), [](std::exception_ptr) {});
+  }
+
+  std::uint16_t port() const { return socket_.local_endpoint().port(); }
+  // Sends a datagram to the client that sent the last request.
+  void send(const std::string& bytes) { socket_.send_to(asio::buffer(bytes), peer_); }
+  void close() { socket_.close(); }
+
+  std::vector<std::string> requests;
+
+ private:
+  asio::awaitable<void> serve() {
+    std::vector<char> buffer(65536);
+    while (true) {
+      auto [ec, n] = co_await socket_.async_receive_from(asio::buffer(buffer), peer_, kAwait);
+      if (ec) co_return;
+      requests.emplace_back(buffer.data(), n);
+      auto decoded = decode_bytes(requests.back());
+      const Dict request = decoded && decoded->kind() == Kind::Dict ? decoded->dict() : Dict{};
+      for (const auto& reply : script_(request)) {
+        co_await socket_.async_send_to(asio::buffer(reply), peer_, kAwait);
+      }
+    }
+  }
+
+  udp::socket socket_;
+  udp::endpoint peer_;
+  Script script_;
+};
+
+// Runs `task` on `ctx` until it ends (the fake daemon keeps waiting).
+template <class T>
+T run(asio::io_context& ctx, asio::awaitable<T> task) {
+  std::optional<T> result;
+  asio::co_spawn(
+      ctx, [&]() -> asio::awaitable<void> { result.emplace(co_await std::move(task)); },
+      [&](std::exception_ptr e) {
+        ctx.stop();
+        if (e) std::rethrow_exception(e);
+      });
+  ctx.restart();
+  ctx.run();
+  return std::move(*result);
+}
+
+asio::awaitable<bool> pause_for(std::chrono::milliseconds duration) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+  co_await timer.async_wait(kAwait);
+  co_return true;
+}
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  Result<Connection, AdminError> open(const FakeDaemon& daemon, std::optional<std::string> password,
+                                      std::optional<std::uint64_t> seed = 1000,
+                                      std::string addr = "127.0.0.1") {
+    Opts opts = password ? opts_from_args(addr, daemon.port(), password, {})
+                         : anonymous_opts_from_args(addr, daemon.port(), {}, {});
+    return run(ctx_, connect(ctx_.get_executor(), opts, ConnectSettings{.txid_seed = seed}));
+  }
+  Connection open_ok(const FakeDaemon& daemon, std::optional<std::string> password,
+                     std::optional<std::uint64_t> seed = 1000) {
+    auto conn = open(daemon, std::move(password), seed);
+    if (!conn) ADD_FAILURE() << conn.error().message();
+    return *conn;
+  }
+  Result<Dict, AdminError> invoke_now(const Connection& conn, std::string name, Dict args = {}) {
+    return run(ctx_, invoke(conn, std::move(name), std::move(args)));
+  }
+  std::string connect_error(std::uint16_t port) {
+    return "Could not find morlen (127.0.0.1:" + std::to_string(port) +
+           "), see: https://morlen.example/doc/admin-tool#connecting";
+  }
+
+  asio::io_context ctx_;
+};
+
+TEST_F(ConnectionTest, PlainCallsSendExactBytes) {
+  FakeDaemon daemon(ctx_, healthy);
+  Connection conn = open_ok(daemon, std::nullopt);
+  EXPECT_TRUE(conn.password().empty());
+  Dict args;
+  args.emplace("x", Value(1));
+  auto result = invoke_now(conn, "Foo", std::move(args));
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  EXPECT_EQ(*result, (Dict{{"txid", Value("1002")}}));  // the whole answer is returned
+  EXPECT_EQ(daemon.requests, (std::vector<std::string>{
+                                 "d4:argsde1:q4:ping4:txid4:1000e",
+                                 "d4:argsd4:pagei0ee1:q24:Admin_availableFunctions4:txid4:1001e",
+                                 "d4:argsd1:xi1ee1:q3:Foo4:txid4:1002e",
+                             }));
+}
+
+TEST_F(ConnectionTest, AuthenticatedCallsSendExactBytes) {
+  FakeDaemon daemon(ctx_, healthy);
+  Connection conn = open_ok(daemon, "pw", 500);
+  // ping 500; password check 501, 502; catalogue page 503, 504.
+  EXPECT_EQ(conn.next_txid(), 505u);
+  Dict args;
+  args.emplace("x", Value(1));
+  ASSERT_TRUE(invoke_now(conn, "Foo", std::move(args)).ok());
+  EXPECT_EQ(conn.next_txid(), 507u);
+  ASSERT_EQ(daemon.requests.size(), 7u);
+  EXPECT_EQ(daemon.requests[0],
+            "d4:argsde1:q4:ping4:txid3:500e");  // the probe is never authenticated
+  EXPECT_EQ(daemon.requests[1], "d4:argsde1:q6:cookie4:txid3:501e");
+  EXPECT_EQ(daemon.requests[5], "d4:argsde1:q6:cookie4:txid3:505e");
+  // Digests computed independently (Python hashlib): sha256("pwc00k") =
+  // ea2acbaf..., then sha256 of the request encoded with it.
+  EXPECT_EQ(daemon.requests[6],
+            "d2:aq3:Foo4:argsd1:xi1ee6:cookie4:c00k4:hash64:"
+            "c035f7d4155215833f16638533adb6689c8bbe6b66bf164af5fb866aa383ec30"
+            "1:q4:auth4:txid3:506e");
+}
+
+TEST_F(ConnectionTest, LoadsCatalogueUntilEmptyPage) {
+  auto func = [](const char* type) {
+    Dict description;
+    description.emplace("required", Value(1));
+    description.emplace("type", Value(type));
+    return Value(Dict{{"a", Value(std::move(description))}});
+  };
+  std::vector<Dict> pages = {Dict{{"Z", func("Int")}, {"B", func("String")}},
+                             Dict{{"A", func("List")}}, Dict{}};
+  FakeDaemon daemon(ctx_, [&](const Dict& request) {
+    if (function_of(request) != "Admin_availableFunctions") return healthy(request);
+    std::int64_t page = get(request, "args")->dict().at("page").integer();
+    Dict entries;
+    entries.emplace("availableFunctions", Value(pages.at(static_cast<std::size_t>(page))));
+    return std::vector<std::string>{answer(request, std::move(entries))};
+  });
+  Connection conn = open_ok(daemon, std::nullopt);
+  std::vector<std::string> names;
+  for (const auto& f : conn.functions()) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "Z"}));
+  EXPECT_EQ(conn.functions()[0].args, (std::vector<Arg>{{"a", true, ArgType::List}}));
+  EXPECT_EQ(daemon.requests.size(), 4u);  // ping and pages 0, 1, 2
+}
+
+TEST_F(ConnectionTest, ConnectFailures) {
+  Dict bad_type;
+  bad_type.emplace("a", Value(Dict{{"type", Value("int")}, {"required", Value(1)}}));
+  struct Case {
+    const char* name;
+    std::optional<std::string> password;
+    FakeDaemon::Script script;
+    std::string expected;  // "{port}" stands for the daemon's port
+  };
+  auto failing = [](std::string function, Dict entries) -> FakeDaemon::Script {
+    return [=](const Dict& request) {
+      if (function_of(request) == function)
+        return std::vector<std::string>{answer(request, entries)};
+      return healthy(request);
+    };
+  };
+  const Case cases[] = {
+      {"probe answered with an error", std::nullopt, failing("ping", {{"error", Value("x")}}),
+       "Could not find morlen (127.0.0.1:{port}), see: "
+       "https://morlen.example/doc/admin-tool#connecting"},
+      {"wrong password", "pw",
+       failing("AuthorizedPasswords_list", {{"error", Value("Auth failed.")}}),
+       "Could not authenticate with MORLEN (127.0.0.1:{port}), see: "
+       "https://morlen.example/doc/admin-tool#authentication-issues"},
+      {"no cookie on the password check", "pw", failing("cookie", {}),
+       "Could not authenticate with MORLEN (127.0.0.1:{port}), see: "
+       "https://morlen.example/doc/admin-tool#authentication-issues"},
+      {"catalogue call fails", std::nullopt,
+       failing("Admin_availableFunctions", {{"error", Value("busy")}}), "Remote call error: busy"},
+      {"catalogue entry missing", std::nullopt, failing("Admin_availableFunctions", {}),
+       "Encoding error: Failed getting availableFunctions Missing entry availableFunctions"},
+      {"catalogue entry not a dict", std::nullopt,
+       failing("Admin_availableFunctions", {{"availableFunctions", Value(List{})}}),
+       "Encoding error: Failed getting availableFunctions Incorrect type"},
+      {"catalogue page malformed", std::nullopt,
+       failing("Admin_availableFunctions", {{"availableFunctions", Value(Dict{{"F", bad_type}})}}),
+       "Encoding error: Function F argument a: invalid type int"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDaemon daemon(ctx_, c.script);
+    auto conn = open(daemon, c.password);
+    ASSERT_FALSE(conn.ok());
+    std::string expected = c.expected;
+    if (auto at = expected.find("{port}"); at != std::string::npos) {
+      expected.replace(at, 6, std::to_string(daemon.port()));
+    }
+    EXPECT_EQ(conn.error().message(), expected);
+  }
+}
+
+TEST_F(ConnectionTest, BadAddresses) {
+  for (const char* addr : {"localhost", "[::1]", "127.0.0.1:11234", "127.1", ""}) {
+    SCOPED_TRACE(addr);
+    auto conn = run(ctx_, connect(ctx_.get_executor(), opts_from_args(addr, 1, {}, {})));
+    ASSERT_FALSE(conn.ok());
+    EXPECT_EQ(conn.error().message(), "Address parse error: invalid IP address syntax");
+  }
+}
+
+TEST_F(ConnectionTest, SilentDaemonFailsProbeAfterOneSecond) {
+  FakeDaemon daemon(ctx_, [](const Dict&) { return std::vector<std::string>{}; });
+  const auto start = Clock::now();
+  auto conn = open(daemon, "pw");
+  const auto elapsed = Clock::now() - start;
+  ASSERT_FALSE(conn.ok());
+  EXPECT_EQ(conn.error().message(), connect_error(daemon.port()));
+  EXPECT_GE(elapsed, 1s);
+  EXPECT_LT(elapsed, 5s);
+  EXPECT_EQ(daemon.requests.size(), 1u);
+}
+
+TEST_F(ConnectionTest, StoppedDaemonIsRefusedPromptly) {
+  std::uint16_t port;
+  {
+    udp::socket probe(ctx_, udp::endpoint(asio::ip::address_v4::loopback(), 0));
+    port = probe.local_endpoint().port();
+  }
+  auto refused = run(ctx_, connect(ctx_.get_executor(), opts_from_args("127.0.0.1", port, {}, {})));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), connect_error(port));
+
+  FakeDaemon daemon(ctx_, healthy);
+  Connection conn = open_ok(daemon, std::nullopt);
+  daemon.close();
+  const auto start = Clock::now();
+  auto result = invoke_now(conn, "Foo");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message(), "UDP error: Connection refused");
+  EXPECT_LT(Clock::now() - start, 5s);
+}
+
+TEST_F(ConnectionTest, AnswerChecks) {
+  using Reply = std::function<std::vector<std::string>(const Dict&)>;
+  struct Case {
+    const char* name;
+    std::optional<std::string> password;
+    std::string function;  // the call whose answer is replaced
+    Reply reply;
+    std::string expected;  // empty: success
+  };
+  auto with = [](Dict entries) -> Reply {
+    return [=](const Dict& r) { return std::vector<std::string>{answer(r, entries)}; };
+  };
+  auto raw = [](std::string bytes) -> Reply {
+    return [=](const Dict&) { return std::vector<std::string>{bytes}; };
+  };
+  const Case cases[] = {
+      {"list", std::nullopt, "Foo", raw("li1ee"),
+       "Encoding error: Response not a dict, response: li1ee"},
+      {"not bencode", std::nullopt, "Foo", raw("{}"), "Encoding error: Error parsing response: "},
+      {"no txid", std::nullopt, "Foo", raw("d5:error4:nonee"), "Encoding error: txid missing"},
+      {"integer txid", std::nullopt, "Foo", raw("d4:txidi1002ee"),
+       "Encoding error: Error getting txid Incorrect type"},
+      {"foreign txid", std::nullopt, "Foo", raw("d4:txid11:99999999999e"),
+       "Broken txid: sent 1002 but received 99999999999"},
+      {"txid below the seed", std::nullopt, "Foo", raw("d4:txid3:999e"),
+       "Broken txid: sent 1002 but received 999"},
+      {"integer error", std::nullopt, "Foo", with({{"error", Value(0)}}),
+       "Encoding error: Error getting error field: Incorrect type"},
+      {"error NoNe", std::nullopt, "Foo", with({{"error", Value("NoNe")}}), ""},
+      {"error empty", std::nullopt, "Foo", with({{"error", Value("")}}), ""},
+      {"remote error", std::nullopt, "Foo", with({{"error", Value("no such function")}}),
+       "Remote call error: no such function"},
+      {"cookie missing", "pw", "cookie", with({}), "Encoding error: cookie missing"},
+      {"cookie not text", "pw", "cookie", with({{"cookie", Value(7)}}),
+       "Encoding error: Error getting cookie: Incorrect type"},
+      {"cookie call error", "pw", "cookie", with({{"error", Value("boom")}}),
+       "Remote call error: boom"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool connected = false;
+    FakeDaemon daemon(ctx_, [&](const Dict& request) {
+      if (connected && function_of(request) == c.function) return c.reply(request);
+      return healthy(request);
+    });
+    Connection conn = open_ok(daemon, c.password);
+    connected = true;
+    auto result = invoke_now(conn, "Foo");
+    if (c.expected.empty()) {
+      EXPECT_TRUE(result.ok()) << result.error().message();
+    } else {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error().message().substr(0, c.expected.size()), c.expected);
+    }
+  }
+}
+
+TEST_F(ConnectionTest, LateAnswersDoNotPoisonLaterCalls) {
+  std::vector<std::string> held;
+  FakeDaemon daemon(ctx_, [&](const Dict& request) {
+    const std::string name = function_of(request);
+    if (name == "Slow") {
+      held.push_back(answer(request));
+      return std::vector<std::string>{};
+    }
+    if (name == "AfterLate") {  // the late answer arrives while this call waits
+      std::vector<std::string> replies = std::exchange(held, {});
+      replies.push_back(answer(request, {{"late", Value(0)}}));
+      return replies;
+    }
+    return healthy(request);
+  });
+  Connection conn = open_ok(daemon, "pw");
+
+  auto timed_out = run(ctx_, call(conn, "Slow", Dict{}, 200ms, false));
+  ASSERT_FALSE(timed_out.ok());
+  EXPECT_EQ(timed_out.error().message(), "Timeout occured: 0.2s");
+  auto next = invoke_now(conn, "AfterLate");
+  ASSERT_TRUE(next.ok()) << next.error().message();
+  EXPECT_TRUE(has(*next, "late"));
+
+  // A late answer that is already waiting before the next request is sent.
+  ASSERT_FALSE(run(ctx_, call(conn, "Slow", Dict{}, 200ms, false)).ok());
+  daemon.send(held.back());
+  run(ctx_, pause_for(100ms));
+  auto after = invoke_now(conn, "Foo");
+  ASSERT_TRUE(after.ok()) << after.error().message();
+}
+
+TEST_F(ConnectionTest, AbandonedCallReleasesTheLock) {
+  FakeDaemon daemon(ctx_, [&](const Dict& request) {
+    if (function_of(request) == "Slow") return std::vector<std::string>{};
+    return healthy(request);
+  });
+  Connection conn = open_ok(daemon, std::nullopt);
+  // Two calls at once: the second waits for the lock the first holds until
+  // its time limit passes.
+  auto succeeded = [](asio::awaitable<Result<Dict, AdminError>> call) -> asio::awaitable<bool> {
+    co_return (co_await std::move(call)).ok();
+  };
+  auto both = run(ctx_, [&]() -> asio::awaitable<std::tuple<bool, bool>> {
+    using namespace asio::experimental::awaitable_operators;
+    co_return co_await (succeeded(call(conn, "Slow", Dict{}, 300ms, true)) &&
+                        succeeded(call(conn, "Foo", Dict{}, 2000ms, true)));
+  }());
+  EXPECT_FALSE(std::get<0>(both));
+  EXPECT_TRUE(std::get<1>(both));
+}
+
+TEST_F(ConnectionTest, ReachesAnIpv6Daemon) {
+  asio::error_code ec;
+  udp::socket check(ctx_);
+  check.open(udp::v6(), ec);
+  if (!ec) check.bind(udp::endpoint(asio::ip::address_v6::loopback(), 0), ec);
+  if (ec) GTEST_SKIP() << "no IPv6 loopback: " << ec.message();
+  check.close();
+
+  FakeDaemon daemon(ctx_, healthy, udp::endpoint(asio::ip::address_v6::loopback(), 0));
+  auto conn = open(daemon, std::nullopt, std::nullopt, "::1");
+  ASSERT_TRUE(conn.ok()) << conn.error().message();
+  // A random first request number lies below 4000000000.
+  auto first = decode_bytes(daemon.requests.at(0));
+  ASSERT_TRUE(first.ok());
+  EXPECT_LT(std::stoull(txid_of(first->dict())), kTxidSeedBound);
+}
+
+}  // namespace
+}  // namespace vvv

@@ -1,0 +1,334 @@
+#include "admin/options.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_awaitable.hpp>
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include "base/utf8.h"
+
+namespace vvv {
+namespace {
+
+using json = nlohmann::json;
+
+std::string system_error_text(int error) {
+  return std::error_code(error, std::system_category()).message();
+}
+
+// Closes a file descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A SAX handler that fills an Opts from the top-level object, refusing a key
+// repeated in any object and any value of the wrong JSON type.
+class OptsReader final : public json::json_sax_t {
+ public:
+  Opts opts;
+  std::string error;
+
+  bool null() override {
+    if (const Slot s = slot(); s != Slot::Field) return s == Slot::Ignored;
+    if (key_ == "anon") return type_error();
+    if (key_ == "port") {
+      opts.port.reset();
+    } else {
+      text_field()->reset();
+    }
+    return true;
+  }
+  bool boolean(bool value) override {
+    if (const Slot s = slot(); s != Slot::Field) return s == Slot::Ignored;
+    if (key_ != "anon") return type_error();
+    opts.anon = value;
+    return true;
+  }
+  bool number_integer(number_integer_t value) override {
+    if (const Slot s = slot(); s != Slot::Field) return s == Slot::Ignored;
+    if (key_ != "port") return type_error();
+    return port_out_of_range(std::to_string(value));  // only negative values arrive here
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    if (const Slot s = slot(); s != Slot::Field) return s == Slot::Ignored;
+    if (key_ != "port") return type_error();
+    if (value > 65535) return port_out_of_range(std::to_string(value));
+    opts.port = static_cast<std::uint16_t>(value);
+    return true;
+  }
+  bool number_float(number_float_t /*value*/, const string_t& /*text*/) override {
+    if (const Slot s = slot(); s != Slot::Field) return s == Slot::Ignored;
+    return type_error();
+  }
+  bool string(string_t& value) override {
+    if (const Slot s = slot(); s != Slot::Field) return s == Slot::Ignored;
+    std::optional<std::string>* field = text_field();
+    if (field == nullptr) return type_error();
+    *field = std::move(value);
+    return true;
+  }
+  bool binary(binary_t& /*value*/) override {
+    if (const Slot s = slot(); s != Slot::Field) return s == Slot::Ignored;
+    return type_error();
+  }
+  bool start_object(std::size_t /*elements*/) override {
+    if (!stack_.empty() && slot() == Slot::Field) return type_error();
+    stack_.emplace_back(std::set<std::string>());
+    return true;
+  }
+  bool key(string_t& value) override {
+    if (!stack_.back()->insert(value).second) {
+      error = fmt::format("duplicate key \"{}\"", value);
+      return false;
+    }
+    if (stack_.size() == 1) key_ = value;
+    return true;
+  }
+  bool end_object() override {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t /*elements*/) override {
+    if (const Slot s = slot(); s != Slot::Ignored) return s == Slot::Field && type_error();
+    stack_.emplace_back(std::nullopt);
+    return true;
+  }
+  bool end_array() override {
+    stack_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                   const json::exception& ex) override {
+    // Drop the library's "[json.exception.parse_error.101] " tag.
+    std::string_view what = ex.what();
+    if (auto end = what.find("] "); !what.empty() && what.front() == '[' && end != what.npos) {
+      what.remove_prefix(end + 2);
+    }
+    error = std::string(what);
+    return false;
+  }
+
+ private:
+  // Where a value event lands: outside any object (the document is not an
+  // object), on one of the five known top-level keys, or somewhere ignored.
+  enum class Slot { Invalid, Field, Ignored };
+  Slot slot() {
+    if (stack_.empty()) {
+      error = "expected a JSON object";
+      return Slot::Invalid;
+    }
+    return stack_.size() == 1 && is_known_key() ? Slot::Field : Slot::Ignored;
+  }
+  bool is_known_key() const {
+    return key_ == "addr" || key_ == "port" || key_ == "password" || key_ == "morlenadminPath" ||
+           key_ == "anon";
+  }
+  std::optional<std::string>* text_field() {
+    if (key_ == "addr") return &opts.addr;
+    if (key_ == "password") return &opts.password;
+    if (key_ == "morlenadminPath") return &opts.config_path;
+    return nullptr;
+  }
+  bool type_error() {
+    if (key_ == "port") {
+      error = "invalid type for \"port\": expected an integer from 0 to 65535 or null";
+    } else if (key_ == "anon") {
+      error = "invalid type for \"anon\": expected true or false";
+    } else {
+      error = fmt::format("invalid type for \"{}\": expected a string or null", key_);
+    }
+    return false;
+  }
+  bool port_out_of_range(const std::string& value) {
+    error = fmt::format("invalid value for \"port\": {} is not in 0..65535", value);
+    return false;
+  }
+
+  // One entry per open container: the keys seen so far for an object,
+  // nothing for an array.
+  std::vector<std::optional<std::set<std::string>>> stack_;
+  // The last key of the top-level object.
+  std::string key_;
+};
+
+}  // namespace
+
+Opts opts_from_args(std::optional<std::string> address, std::optional<std::uint16_t> port,
+                    std::optional<std::string> password, std::optional<std::string> config_path) {
+  return Opts{
+      .addr = std::move(address),
+      .port = port,
+      .password = password ? std::move(password) : std::string(kDefaultPassword),
+      .config_path = std::move(config_path),
+      .anon = false,
+  };
+}
+
+Opts anonymous_opts_from_args(std::optional<std::string> address, std::optional<std::uint16_t> port,
+                              std::optional<std::string> /*password*/,
+                              std::optional<std::string> config_path) {
+  return Opts{
+      .addr = std::move(address),
+      .port = port,
+      .password = std::nullopt,
+      .config_path = std::move(config_path),
+      .anon = true,
+  };
+}
+
+std::string describe(const ConnectionOptions& options) {
+  std::string text = fmt::format("({}:{})", options.addr, options.port);
+  if (options.used_config_file) {
+    text += fmt::format(" using morlenadmin file at [{}]", *options.used_config_file);
+  }
+  return text;
+}
+
+std::optional<std::string> home_directory() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return std::string(home);
+  }
+  long size_hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size_hint > 0 ? static_cast<std::size_t>(size_hint) : 4096);
+  while (true) {
+    passwd entry{};
+    passwd* found = nullptr;
+    int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (rc != 0 || found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') {
+      return std::nullopt;
+    }
+    return std::string(found->pw_dir);
+  }
+}
+
+Result<Opts, AdminError> parse_config(std::string_view text) {
+  OptsReader reader;
+  bool ok = false;
+  try {
+    ok = json::sax_parse(text, &reader, json::input_format_t::json, /*strict=*/true,
+                         /*ignore_comments=*/false);
+  } catch (const std::exception& ex) {
+    reader.error = ex.what();
+  }
+  if (!ok) return fail(AdminError::BadConfigFile{reader.error});
+  return std::move(reader.opts);
+}
+
+Result<std::optional<std::string>, AdminError> read_config_file(const std::string& path) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return fail(AdminError::ConfigFileRead{system_error_text(errno)});
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0)
+    return fail(AdminError::ConfigFileRead{system_error_text(errno)});
+  if (S_ISDIR(info.st_mode)) return fail(AdminError::ConfigFileRead{system_error_text(EISDIR)});
+  if (!S_ISREG(info.st_mode)) return fail(AdminError::ConfigFileRead{"not a regular file"});
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxConfigFileSize) {
+    return fail(AdminError::ConfigFileRead{
+        fmt::format("file is larger than {} bytes", kMaxConfigFileSize)});
+  }
+  std::string content;
+  char chunk[8192];
+  while (true) {
+    ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(AdminError::ConfigFileRead{system_error_text(errno)});
+    }
+    if (n == 0) break;
+    content.append(chunk, static_cast<std::size_t>(n));
+    // The file may have grown since fstat.
+    if (content.size() > kMaxConfigFileSize) {
+      return fail(AdminError::ConfigFileRead{
+          fmt::format("file is larger than {} bytes", kMaxConfigFileSize)});
+    }
+  }
+  return std::optional<std::string>(std::move(content));
+}
+
+ConnectionOptions resolve_options(const Opts& record, std::optional<std::string> used_config_file) {
+  std::string password;
+  if (record.password) {
+    password = *record.password;
+  } else if (!record.anon) {
+    password = kDefaultPassword;
+  }
+  return ConnectionOptions{
+      .addr = record.addr.value_or(std::string(kDefaultAddress)),
+      .port = record.port.value_or(kDefaultPort),
+      .password = std::move(password),
+      .used_config_file = std::move(used_config_file),
+  };
+}
+
+asio::awaitable<Result<ConnectionOptions, AdminError>> load_options(asio::any_io_executor blocking,
+                                                                    std::optional<Opts> cli) {
+  Opts record = cli ? std::move(*cli) : Opts{};
+  const bool has_cli_value = record.addr || record.port || record.password;
+  if (has_cli_value && !record.config_path) co_return resolve_options(record, std::nullopt);
+
+  std::string path;
+  if (record.config_path) {
+    path = *record.config_path;
+  } else if (auto home = home_directory()) {
+    path = std::move(*home);
+    if (path.back() != '/') path += '/';
+    path += kConfigFileName;
+  } else {
+    co_return resolve_options(record, std::nullopt);
+  }
+
+  // The worker's result is wrapped in an optional: the spawn needs a default
+  // value, and an empty one means the worker failed. The task is a named
+  // local, not a temporary of the co_await expression: GCC 12 destroys such
+  // temporaries twice.
+  using ReadResult = Result<std::optional<std::string>, AdminError>;
+  auto worker = [path]() -> asio::awaitable<std::optional<ReadResult>> {
+    co_return read_config_file(path);
+  };
+  asio::awaitable<std::optional<ReadResult>> task =
+      asio::co_spawn(blocking, std::move(worker), asio::use_awaitable);
+  std::optional<ReadResult> read;
+  try {
+    read = co_await std::move(task);
+  } catch (const std::exception&) {
+    read.reset();
+  }
+  if (!read) co_return fail(AdminError::ConfigFileRead{"background task failed"});
+  if (!*read) co_return std::move(*read).error();
+  if (!read->value()) co_return resolve_options(record, std::nullopt);
+
+  auto parsed = parse_config(*read->value());
+  if (!parsed) co_return std::move(parsed).error();
+  co_return resolve_options(*parsed, utf8_lossy(path));
+}
+
+}  // namespace vvv

@@ -1,0 +1,211 @@
+#include "admin/options.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/thread_pool.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace vvv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary directory used as HOME for the duration of a test.
+class OptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vvv_options_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    if (const char* home = std::getenv("HOME")) saved_home_ = home;
+    ::setenv("HOME", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_home_) {
+      ::setenv("HOME", saved_home_->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+    fs::remove_all(dir_);
+  }
+
+  std::string write(const std::string& name, const std::string& content) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  std::string default_file(const std::string& content) { return write(".morlenadmin", content); }
+
+  Result<ConnectionOptions, AdminError> load(std::optional<Opts> cli) {
+    asio::io_context ctx;
+    std::optional<Result<ConnectionOptions, AdminError>> out;
+    asio::co_spawn(
+        ctx,
+        [&]() -> asio::awaitable<void> {
+          out.emplace(co_await load_options(pool_.get_executor(), cli));
+        },
+        [](std::exception_ptr e) {
+          if (e) std::rethrow_exception(e);
+        });
+    ctx.run();
+    return std::move(*out);
+  }
+
+  fs::path dir_;
+  std::optional<std::string> saved_home_;
+  asio::thread_pool pool_{1};
+};
+
+ConnectionOptions resolved(std::string addr, std::uint16_t port, std::string password,
+                           std::optional<std::string> file = std::nullopt) {
+  return {.addr = std::move(addr),
+          .port = port,
+          .password = std::move(password),
+          .used_config_file = std::move(file)};
+}
+
+TEST(Options, BuildersFromCommandLine) {
+  EXPECT_EQ(
+      opts_from_args("::1", 5, std::nullopt, "/cfg"),
+      (Opts{.addr = "::1", .port = 5, .password = "NADA", .config_path = "/cfg", .anon = false}));
+  EXPECT_EQ(opts_from_args(std::nullopt, std::nullopt, "pw", std::nullopt),
+            (Opts{.addr = {}, .port = {}, .password = "pw", .config_path = {}, .anon = false}));
+  EXPECT_EQ(anonymous_opts_from_args("::1", 5, "pw", "/cfg"),
+            (Opts{.addr = "::1", .port = 5, .password = {}, .config_path = "/cfg", .anon = true}));
+}
+
+TEST(Options, Describe) {
+  EXPECT_EQ(describe(resolved("127.0.0.1", 11234, "NADA")), "(127.0.0.1:11234)");
+  EXPECT_EQ(describe(resolved("::1", 11234, "")), "(::1:11234)");
+  EXPECT_EQ(describe(resolved("10.1.1.1", 1, "", "/home/ann/.morlenadmin")),
+            "(10.1.1.1:1) using morlenadmin file at [/home/ann/.morlenadmin]");
+}
+
+TEST_F(OptionsTest, HomeDirectoryRule) {
+  EXPECT_EQ(home_directory(), dir_.string());
+  ::setenv("HOME", "", 1);
+  const passwd* entry = ::getpwuid(::getuid());
+  std::optional<std::string> expected;
+  if (entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0') {
+    expected = entry->pw_dir;
+  }
+  EXPECT_EQ(home_directory(), expected);
+}
+
+TEST_F(OptionsTest, ResolvesCommandLineAndFile) {
+  const std::string addr_only = write("addr_only.json", R"({"addr": "10.1.1.1"})");
+  const std::string anon = write("anon.json", R"({"anon": true})");
+  const std::string anon_pw = write("anon_pw.json", R"({"anon": true, "password": "pw"})");
+  const std::string extra = write(
+      "extra.json", R"({"addr": "::1", "port": 9, "morlenadminPath": "/elsewhere", "x": [1, {}],
+                        "y": {"port": "not read"}, "password": null})");
+  const std::string missing = (dir_ / "missing.json").string();
+  struct Case {
+    const char* name;
+    std::optional<Opts> cli;
+    std::string file;  // written as ~/.morlenadmin when not empty
+    ConnectionOptions expected;
+  };
+  const Case cases[] = {
+      {"no record, no file", std::nullopt, "", resolved("127.0.0.1", 11234, "NADA")},
+      {"no options, no file", opts_from_args({}, {}, {}, {}), "",
+       resolved("127.0.0.1", 11234, "NADA")},
+      {"anonymous port only", anonymous_opts_from_args({}, 4000, "ignored", {}),
+       R"({"addr": "10.9.9.9"})", resolved("127.0.0.1", 4000, "")},
+      {"standard options never read the default file", opts_from_args({}, {}, {}, {}),
+       R"({"addr": "10.9.9.9"})", resolved("127.0.0.1", 11234, "NADA")},
+      {"anonymous reads the default file", anonymous_opts_from_args({}, {}, {}, {}),
+       R"({"addr": "10.9.9.9", "port": 7, "password": "secret"})",
+       resolved("10.9.9.9", 7, "secret", (dir_ / ".morlenadmin").string())},
+      {"anonymous, no file", anonymous_opts_from_args({}, {}, {}, {}), "",
+       resolved("127.0.0.1", 11234, "")},
+      {"config path replaces the command line", opts_from_args("1.2.3.4", 5000, "pw", addr_only),
+       "", resolved("10.1.1.1", 11234, "NADA", addr_only)},
+      {"anon in file", opts_from_args({}, {}, {}, anon), "",
+       resolved("127.0.0.1", 11234, "", anon)},
+      {"password wins over anon", opts_from_args({}, {}, {}, anon_pw), "",
+       resolved("127.0.0.1", 11234, "pw", anon_pw)},
+      {"extra keys and path ignored", opts_from_args({}, {}, {}, extra), "",
+       resolved("::1", 9, "NADA", extra)},
+      {"missing file uses the command line", opts_from_args("10.0.0.9", {}, {}, missing), "",
+       resolved("10.0.0.9", 11234, "NADA")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / ".morlenadmin");
+    if (!c.file.empty()) default_file(c.file);
+    auto result = load(c.cli);
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ(*result, c.expected);
+  }
+}
+
+TEST_F(OptionsTest, RejectsBadConfigFiles) {
+  struct Case {
+    const char* content;
+    const char* detail;  // expected inside the message; empty: any reader text
+  };
+  const Case cases[] = {
+      {R"({"port": 65536})", "65536"},
+      {R"({"port": -1})", "-1"},
+      {R"({"port": "11234"})", "port"},
+      {R"({"port": 1.0})", "port"},
+      {R"({"anon": null})", "anon"},
+      {R"({"anon": 1})", "anon"},
+      {R"({"addr": 5})", "addr"},
+      {R"({"password": ["x"]})", "password"},
+      {R"({"addr": {}})", "addr"},
+      {"", ""},
+      {"   ", ""},
+      {R"({"addr": "1.2.3.4"} x)", ""},
+      {R"({"addr": "1.2.3.4",})", ""},
+      {R"([{"addr": "1.2.3.4"}])", "object"},
+      {R"("1.2.3.4")", "object"},
+      {R"({"port": 1, "port": 2})", "duplicate key \"port\""},
+      {R"({"x": {"a": 1, "a": 2}})", "duplicate key \"a\""},
+      {"{\"addr\": \"\xff\"}", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto result = load(opts_from_args({}, {}, {}, write("bad.json", c.content)));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind(), AdminError::Kind::BadConfigFile);
+    EXPECT_EQ(result.error().message().rfind("Bad config file: JSON parse error: ", 0), 0u);
+    EXPECT_NE(result.error().message().find(c.detail), std::string::npos)
+        << result.error().message();
+  }
+}
+
+TEST_F(OptionsTest, UnreadableFilesAreReadErrors) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = write("large.json", std::string(kMaxConfigFileSize + 1, ' '));
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir_.string(), "Error reading config file: Is a directory"},
+      // Opening a FIFO without a writer must neither hang nor succeed.
+      {fifo, "Error reading config file: not a regular file"},
+      {large, "Error reading config file: file is larger than 1048576 bytes"},
+      {(dir_ / "large.json" / "x").string(), "Error reading config file: Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto result = load(opts_from_args({}, {}, {}, c.path));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind(), AdminError::Kind::ConfigFileRead);
+    EXPECT_EQ(result.error().message(), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace vvv
