@@ -144,6 +144,17 @@ Responder::Responder(Scenario scenario, std::size_t max_datagram, std::uint64_t 
       next_cookie_(static_cast<std::uint64_t>(std::time(nullptr))) {
   if (sodium_init() < 0) std::abort();  // hashing below cannot work without it
   for (const auto& [name, fn] : scenario_.functions) catalogue_[name] = fn.arg_descriptions;
+  for (std::size_t i = 0; i < scenario_.nodes.size(); ++i) {
+    const Node& node = scenario_.nodes[i];
+    if (node.peer) peers_.push_back(i);
+    if (node.session) {
+      sessions_.push_back(i);
+      by_handle_.emplace(node.session->handle, i);
+    }
+    by_ip6_.emplace(node.ip6, i);
+    by_key_.emplace(node.key, i);
+    by_label_.emplace(node.label, i);
+  }
   if (!scenario_.self_key) {
     std::mt19937_64 key_rng(seed ^ 0x5e1f);
     scenario_.self_key = synthetic_key(key_rng);
@@ -325,14 +336,10 @@ Dict Responder::available_functions(const Dict& args) const {
 Dict Responder::peer_stats(const Dict& args) const {
   const auto page = page_of(args);
   if (!page) return error_answer("page must be an Int");
-  std::vector<const Node*> peers;
-  for (const auto& node : scenario_.nodes) {
-    if (node.peer) peers.push_back(&node);
-  }
-  const Slice s = page_slice(*page, scenario_.page_size.peers, peers.size());
+  const Slice s = page_slice(*page, scenario_.page_size.peers, peers_.size());
   List records;
   for (std::size_t i = s.begin; i < s.end; ++i) {
-    const Node& node = *peers[i];
+    const Node& node = scenario_.nodes[peers_[i]];
     const PeerLink& p = *node.peer;
     Dict r{{"addr", Value(node.address())},
            {"duplicates", Value(p.duplicates)},
@@ -348,7 +355,7 @@ Dict Responder::peer_stats(const Dict& args) const {
   }
   Dict out{{"error", Value("none")},
            {"peers", Value(std::move(records))},
-           {"total", Value(static_cast<std::int64_t>(peers.size()))}};
+           {"total", Value(static_cast<std::int64_t>(peers_.size()))}};
   if (s.more) out["more"] = Value(1);
   return out;
 }
@@ -356,16 +363,14 @@ Dict Responder::peer_stats(const Dict& args) const {
 Dict Responder::get_handles(const Dict& args) const {
   const auto page = page_of(args);
   if (!page) return error_answer("page must be an Int");
-  std::vector<std::uint32_t> handles;
-  for (const auto& node : scenario_.nodes) {
-    if (node.session) handles.push_back(node.session->handle);
-  }
-  const Slice s = page_slice(*page, scenario_.page_size.handles, handles.size());
+  const Slice s = page_slice(*page, scenario_.page_size.handles, sessions_.size());
   List list;
-  for (std::size_t i = s.begin; i < s.end; ++i) list.emplace_back(handles[i]);
+  for (std::size_t i = s.begin; i < s.end; ++i) {
+    list.emplace_back(scenario_.nodes[sessions_[i]].session->handle);
+  }
   Dict out{{"error", Value("none")},
            {"handles", Value(std::move(list))},
-           {"total", Value(static_cast<std::int64_t>(handles.size()))}};
+           {"total", Value(static_cast<std::int64_t>(sessions_.size()))}};
   if (s.more) out["more"] = Value(1);
   return out;
 }
@@ -391,8 +396,9 @@ Dict session_record(const Node& node) {
 Dict Responder::session_stats(const Dict& args) const {
   const Value* handle = get(args, "handle");
   if (handle == nullptr || handle->kind() != Kind::Int) return error_answer("handle must be an Int");
-  for (const auto& node : scenario_.nodes) {
-    if (node.session && node.session->handle == handle->integer()) return session_record(node);
+  if (handle->integer() >= 0 && handle->integer() <= 0xFFFFFFFF) {
+    const auto it = by_handle_.find(static_cast<std::uint32_t>(handle->integer()));
+    if (it != by_handle_.end()) return session_record(scenario_.nodes[it->second]);
   }
   return error_answer("no such session");
 }
@@ -402,8 +408,9 @@ Dict Responder::session_stats_by_ip(const Dict& args) const {
   if (text == nullptr) return error_answer("ip6 must be a String");
   const auto ip6 = parse_ip6(*text);
   if (!ip6) return error_answer("invalid ip6 address");
-  for (const auto& node : scenario_.nodes) {
-    if (node.session && node.ip6 == *ip6) return session_record(node);
+  const auto it = by_ip6_.find(*ip6);
+  if (it != by_ip6_.end() && scenario_.nodes[it->second].session) {
+    return session_record(scenario_.nodes[it->second]);
   }
   return error_answer("no such session");
 }
@@ -441,9 +448,10 @@ Dict Responder::query_node(const Dict& args) const {
     if (tar == nullptr || tar->size() != 16) return error_answer("tar must be 16 bytes");
     Ip6Bytes wanted{};
     std::copy(tar->begin(), tar->end(), wanted.begin());
-    for (std::size_t i = 0; i < scenario_.nodes.size(); ++i) {
-      const Node& node = scenario_.nodes[i];
-      if (node.ip6 != wanted || !(node.known_to_snode || scenario_.supernode == i)) continue;
+    const auto it = by_ip6_.find(wanted);
+    if (it != by_ip6_.end() &&
+        (scenario_.nodes[it->second].known_to_snode || scenario_.supernode == it->second)) {
+      const Node& node = scenario_.nodes[it->second];
       std::string n(node.key.begin(), node.key.end());
       for (int shift = 56; shift >= 0; shift -= 8) {
         n.push_back(static_cast<char>((node.label >> shift) & 0xFF));
@@ -457,9 +465,9 @@ Dict Responder::query_node(const Dict& args) const {
     return Dict{{"error", Value("none")}, {"response", Value(Dict{})}};
   }
   if (q != nullptr && *q == "pn") {
-    const auto node = std::find_if(scenario_.nodes.begin(), scenario_.nodes.end(),
-                                   [&](const Node& n) { return n.key == *target_key; });
-    if (node == scenario_.nodes.end()) return error_answer(scenario_.unknown_router_ping_error);
+    const auto it = by_key_.find(*target_key);
+    if (it == by_key_.end()) return error_answer(scenario_.unknown_router_ping_error);
+    const Node* node = &scenario_.nodes[it->second];
     if (node->router_ping.error) return error_answer(*node->router_ping.error);
     const std::string* payload = string_entry(inner, "txid");
     return Dict{{"error", Value("none")},
@@ -475,10 +483,9 @@ Dict Responder::switch_ping(const Dict& args) const {
   if (path == nullptr) return error_answer("path must be a String");
   const auto label = parse_label(*path);
   if (!label) return error_answer("invalid path");
-  const auto node = std::find_if(scenario_.nodes.begin(), scenario_.nodes.end(), [&](const Node& n) {
-    return n.label == *label && n.switch_reachable;
-  });
-  if (node == scenario_.nodes.end()) {
+  const auto it = by_label_.find(*label);
+  const Node* node = it != by_label_.end() ? &scenario_.nodes[it->second] : nullptr;
+  if (node == nullptr || !node->switch_reachable) {
     return Dict{{"error", Value("none")},
                 {"ms", Value(scenario_.switch_timeout_ms)},
                 {"path", Value(label_text(*label))},

@@ -77,6 +77,13 @@ class Responder {
   std::mt19937_64 rng_;
   std::map<std::string, Dict, std::less<>> catalogue_;  // function -> argument descriptions
   std::map<std::string, std::uint64_t, std::less<>> calls_;
+  // Indexes into scenario_.nodes, which never changes after construction.
+  std::vector<std::size_t> peers_;
+  std::vector<std::size_t> sessions_;
+  std::map<std::uint32_t, std::size_t> by_handle_;
+  std::map<Ip6Bytes, std::size_t> by_ip6_;
+  std::map<KeyBytes, std::size_t> by_key_;
+  std::map<std::uint64_t, std::size_t> by_label_;
   std::uint64_t next_cookie_;
   std::set<std::string> cookies_;
   std::deque<std::string> cookie_order_;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace vvv::sim {
 namespace {
@@ -226,8 +227,12 @@ Status check_unique(const Scenario& s) {
   std::set<std::string> names;
   std::set<std::uint32_t> handles;
   std::set<std::uint64_t> labels;
+  std::set<KeyBytes> keys;
   for (const auto& node : s.nodes) {
     if (!names.insert(node.name).second) return ErrorReport("duplicate node name " + node.name);
+    if (!keys.insert(node.key).second) {
+      return ErrorReport("node " + node.name + ": its key is used by another node");
+    }
     if (!labels.insert(node.label).second) {
       return ErrorReport("node " + node.name + ": path " + label_text(node.label) +
                          " is used by another node");
@@ -337,6 +342,32 @@ Result<Scenario> load_scenario_file(const std::string& path) {
   return scenario;
 }
 
+namespace {
+
+// Key i comes from a generator seeded with (seed, i), so the keys do not
+// depend on how the work is split. The search for keys with fc addresses
+// takes about 256 double SHA-512 rounds per key, so it runs on every core.
+std::vector<KeyBytes> synthetic_keys(std::size_t count, std::uint64_t seed) {
+  std::vector<KeyBytes> keys(count);
+  const std::size_t workers =
+      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  const auto work = [&](std::size_t first) {
+    for (std::size_t i = first; i < count; i += workers) {
+      std::seed_seq seq{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
+                        static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i >> 32)};
+      std::mt19937_64 rng(seq);
+      keys[i] = synthetic_key(rng);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < workers && w < count; ++w) threads.emplace_back(work, w);
+  work(0);
+  for (auto& t : threads) t.join();
+  return keys;
+}
+
+}  // namespace
+
 void generate_nodes(Scenario& scenario, std::int64_t peers, std::int64_t sessions,
                     std::uint64_t seed) {
   static constexpr const char* kStates[] = {"ESTABLISHED", "ESTABLISHED", "ESTABLISHED",
@@ -357,10 +388,11 @@ void generate_nodes(Scenario& scenario, std::int64_t peers, std::int64_t session
     return next_label;
   };
   const std::int64_t total = std::max(peers, sessions);
+  const std::vector<KeyBytes> keys = synthetic_keys(static_cast<std::size_t>(total), seed);
   for (std::int64_t i = 0; i < total; ++i) {
     Node node;
     node.name = "gen" + std::to_string(i);
-    node.key = synthetic_key(rng);
+    node.key = keys[static_cast<std::size_t>(i)];
     node.ip6 = ip6_of(node.key);
     node.version = static_cast<std::uint16_t>(20 + rng() % 3);
     node.label = fresh_label();

@@ -60,6 +60,9 @@ TEST_F(SimScenario, RefusesMalformedScenariosNamingTheEntry) {
   bad_key["key"] = "not-a-key.k";
   json typo = node_b;
   typo["sesion"] = json::object();
+  json same_key = node_a;
+  same_key["name"] = "c";
+  same_key["path"] = "0000.0000.0000.0021";
   json bad_metric = node_b;
   bad_metric["session"] = {{"handle", 1}, {"metric", "high"}};
   const Case cases[] = {
@@ -67,6 +70,7 @@ TEST_F(SimScenario, RefusesMalformedScenariosNamingTheEntry) {
       {"typo in a node", {{"nodes", json::array({node_a, typo})}}, "node b: unknown key \"sesion\""},
       {"bad key text", {{"nodes", json::array({bad_key})}}, "not a key text"},
       {"shared path", {{"nodes", json::array({node_a, same_path})}}, "is used by another node"},
+      {"shared key", {{"nodes", json::array({node_a, same_key})}}, "key is used by another"},
       {"wrong kind", {{"nodes", json::array({bad_metric})}}, "\"metric\" must be an integer"},
       {"supernode unknown", {{"nodes", json::array({node_a})}, {"supernode", "z"}}, "names no node"},
       {"bad fault", {{"faults", {{"Core_pid", "sometimes"}}}}, "fault rule for Core_pid"},
