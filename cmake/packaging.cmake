@@ -73,10 +73,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The shared libraries the release binary links, at their Debian names and
-# with the lowest versions dpkg-shlibdeps asks for on Debian 12.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libfmt9 (>= 9.1.0), libgcc-s1 (>= 3.0), libre2-9 (>= 20220601), libsodium23 (>= 1.0.14), libstdc++6 (>= 12)")
+# Runtime dependencies: dpkg-shlibdeps derives them from the binary when it is
+# there (dpkg-dev); otherwise this list, which is what it derives on Debian 12.
+find_program(VVV_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(VVV_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6 (>= 2.34), libfmt9 (>= 9.1.0+ds1), libgcc-s1 (>= 3.0), libre2-9 (>= 20201101+dfsg), libsodium23 (>= 0.6.0), libstdc++6 (>= 11)")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 
 include(CPack)
