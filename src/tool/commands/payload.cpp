@@ -53,7 +53,8 @@ std::string encode_hex(std::string_view bytes) {
 
 std::string random_bytes(std::size_t length) {
   std::random_device source;
-  std::seed_seq seed{source(), source(), source(), source(), source(), source(), source(), source()};
+  std::seed_seq seed{source(), source(), source(), source(),
+                     source(), source(), source(), source()};
   std::independent_bits_engine<std::mt19937, 8, unsigned> bytes(seed);
   std::string out(length, '\0');
   for (char& c : out) c = static_cast<char>(bytes());

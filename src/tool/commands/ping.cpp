@@ -1,5 +1,7 @@
 // ping: classifies the destination, builds the payload and sends router
 // pings; switch pings continue in switch_ping.cpp.
+#include "tool/commands/ping.h"
+
 #include <fmt/format.h>
 
 #include <asio/experimental/as_tuple.hpp>
@@ -12,7 +14,6 @@
 #include "keys/ip6.h"
 #include "tool/commands/commands.h"
 #include "tool/commands/payload.h"
-#include "tool/commands/ping.h"
 #include "tool/output.h"
 
 namespace vvv {

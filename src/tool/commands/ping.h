@@ -87,8 +87,8 @@ Dict switch_ping_args(RoutingLabel label, PingType type, std::string_view payloa
 
 // One answer, in the order: error, result and ms (time-out and unknown
 // result lines), payload, path, then the answer line with or without key.
-PingLines read_switch_pong(const Dict& reply, std::string_view payload,
-                           std::string_view path_text, std::uint64_t seq);
+PingLines read_switch_pong(const Dict& reply, std::string_view payload, std::string_view path_text,
+                           std::uint64_t seq);
 
 // The switch ping loop: `count` pings, 1 s apart (no pause before the first
 // or after the last), printing each answer's lines as it arrives. A failed

@@ -1,3 +1,5 @@
+#include "tool/commands/ping.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -5,7 +7,6 @@
 
 #include "keys/public_key.h"
 #include "keys/test_vectors.h"
-#include "tool/commands/ping.h"
 
 namespace vvv {
 namespace {
@@ -75,8 +76,8 @@ TEST(Ping, RouterArgumentsCarryThePayloadOnlyWhenThereIsOne) {
             (Dict{{"address", Value(kAddress)}, {"args", Value(Dict{{"q", Value("pn")}})}}));
   EXPECT_EQ(router_ping_args(kAddress, std::string("\x00\x01", 2)),
             (Dict{{"address", Value(kAddress)},
-                  {"args", Value(Dict{{"q", Value("pn")},
-                                      {"txid", Value(std::string("\x00\x01", 2))}})}}));
+                  {"args",
+                   Value(Dict{{"q", Value("pn")}, {"txid", Value(std::string("\x00\x01", 2))}})}}));
 }
 
 TEST(Ping, RouterAnswers) {
@@ -85,7 +86,8 @@ TEST(Ping, RouterAnswers) {
     return Dict{{"error", Value(std::move(error))}, {"response", Value(std::move(response))}};
   };
   const auto response = [](std::string txid, std::string addr, Value lag) {
-    return Dict{{"address", Value(std::move(addr))}, {"lag", std::move(lag)},
+    return Dict{{"address", Value(std::move(addr))},
+                {"lag", std::move(lag)},
                 {"txid", Value(std::move(txid))}};
   };
   const std::string answer = "2 bytes from " + kIp + " (" + kAddress + "): seq=7 time=12 ms\n";
@@ -100,8 +102,8 @@ TEST(Ping, RouterAnswers) {
       {"payload differs", pong(response("ac", kAddress, Value(12))),
        "Payload mismatch: sent: 0x6162, got 0x6163\n" + answer, std::nullopt},
       {"address differs", pong(response("ab", other, Value(12))),
-       "Address mismatch: sent: " + kAddress + ", got " + other + "\n2 bytes from " + kIp +
-           " (" + other + "): seq=7 time=12 ms\n",
+       "Address mismatch: sent: " + kAddress + ", got " + other + "\n2 bytes from " + kIp + " (" +
+           other + "): seq=7 time=12 ms\n",
        std::nullopt},
       {"shorter txid", pong(response("", kAddress, Value(3))),
        "Payload mismatch: sent: 0x6162, got 0x\n0 bytes from " + kIp + " (" + kAddress +
@@ -123,8 +125,7 @@ TEST(Ping, RouterAnswers) {
        "Payload mismatch: sent: 0x6162, got 0x78\n", ErrorReport("Missing entry address")},
       {"no lag", pong(Dict{{"address", Value(kAddress)}, {"txid", Value("ab")}}), "",
        ErrorReport("Missing entry lag")},
-      {"lag text", pong(response("ab", kAddress, Value("12"))), "",
-       ErrorReport("Incorrect type")},
+      {"lag text", pong(response("ab", kAddress, Value("12"))), "", ErrorReport("Incorrect type")},
   };
   for (const auto& c : cases) {
     const PingLines out = read_router_pong(c.reply, "ab", kAddress, kIp, 7);

@@ -79,7 +79,8 @@ Result<ResolvedRoute> read_snode_reply(const Dict& reply, const Ip6Raw& dest) {
   auto np = get_entry_bytes(r, "np");
   if (!np) return std::move(np).error();
 
-  if (np->size() != 2) return ErrorReport(fmt::format("Invalid np length from snode: {}", np->size()));
+  if (np->size() != 2)
+    return ErrorReport(fmt::format("Invalid np length from snode: {}", np->size()));
   const auto np0 = static_cast<std::uint8_t>((*np)[0]);
   if (np0 != 1) return ErrorReport(fmt::format("Unhandled np[0] from snode: {}", np0));
   const std::uint16_t version = static_cast<std::uint8_t>((*np)[1]);
@@ -146,8 +147,8 @@ asio::awaitable<Result<std::optional<ResolvedRoute>>> resolve_route(
   const auto src = parse_ip6_raw(src_text);
   if (!src) co_return Outcome(ErrorReport("Invalid src IPv6 address"));
 
-  auto reply = co_await invoke(conn, "SubnodePathfinder_queryNode",
-                               snode_query_args(*snode, *src, *tar));
+  auto reply =
+      co_await invoke(conn, "SubnodePathfinder_queryNode", snode_query_args(*snode, *src, *tar));
   if (!reply) co_return Outcome(reply.error().to_report());
   auto route = read_snode_reply(*reply, *tar);
   if (!route) co_return Outcome(std::move(route).error());

@@ -71,9 +71,10 @@ TEST(Resolve, SessionReply) {
     std::optional<ErrorReport> error;  // nothing: the route above
   };
   const Case cases[] = {
-      {"ok", Dict{{"addr", Value(addr)}, {"metric", Value(std::int64_t{4294967295})}}, std::nullopt},
-      {"negative metric is still an Int",
-       Dict{{"addr", Value(addr)}, {"metric", Value(-1)}}, std::nullopt},
+      {"ok", Dict{{"addr", Value(addr)}, {"metric", Value(std::int64_t{4294967295})}},
+       std::nullopt},
+      {"negative metric is still an Int", Dict{{"addr", Value(addr)}, {"metric", Value(-1)}},
+       std::nullopt},
       {"no addr", Dict{{"metric", Value(1)}}, ErrorReport("Missing entry addr")},
       {"no metric", Dict{{"addr", Value(addr)}}, ErrorReport("Missing entry metric")},
       {"metric text", Dict{{"addr", Value(addr)}, {"metric", Value("1")}},
@@ -116,10 +117,11 @@ TEST(Resolve, SupernodeQueryArguments) {
   const Dict args = snode_query_args("v21.snode", src, tar);
   const Dict expected{
       {"address", Value("v21.snode")},
-      {"args", Value(Dict{{"q", Value("sq")},
-                          {"sq", Value("gr")},
-                          {"src", Value(std::string("\xfc\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01", 16))},
-                          {"tar", Value(std::string("\xfc\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x02", 16))}})}};
+      {"args",
+       Value(Dict{{"q", Value("sq")},
+                  {"sq", Value("gr")},
+                  {"src", Value(std::string("\xfc\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01", 16))},
+                  {"tar", Value(std::string("\xfc\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x02", 16))}})}};
   EXPECT_EQ(args, expected);
 }
 
@@ -127,8 +129,8 @@ TEST(Resolve, SupernodeReply) {
   const Ip6Raw dest = ip_of(kKeys[0].ip6);
   const auto reply = [](Dict response) { return Dict{{"response", Value(std::move(response))}}; };
   const auto answer = [&](std::string n, std::string np) {
-    return reply(Dict{{"n", Value(std::move(n))}, {"np", Value(std::move(np))},
-                      {"recvTime", Value(1)}});
+    return reply(
+        Dict{{"n", Value(std::move(n))}, {"np", Value(std::move(np))}, {"recvTime", Value(1)}});
   };
   const std::string good_n = n_of(kKeys[0].key, kLabelBytes);
   const std::string np21("\x01\x15", 2);
@@ -186,8 +188,8 @@ TEST(Resolve, SupernodeReply) {
     if (c.error) {
       EXPECT_EQ(out.error(), *c.error) << c.name;
     } else {
-      EXPECT_EQ(*out,
-                (ResolvedRoute{NodeAddress{21, RoutingLabel(kLabel), key_of(kKeys[0].key)}, "snode"}))
+      EXPECT_EQ(*out, (ResolvedRoute{NodeAddress{21, RoutingLabel(kLabel), key_of(kKeys[0].key)},
+                                     "snode"}))
           << c.name;
     }
   }

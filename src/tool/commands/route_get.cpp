@@ -14,7 +14,8 @@ asio::awaitable<Status> run_route_get(const Context& ctx, Opts opts, RouteGetArg
   if (!conn) co_return conn.error().to_report();
 
   const ResolveMethod method = args.from.value_or(ResolveMethod::Default);
-  auto outcome = co_await resolve_route(*conn, std::move(args.dest), std::move(args.origin), method);
+  auto outcome =
+      co_await resolve_route(*conn, std::move(args.dest), std::move(args.origin), method);
   if (!outcome) co_return std::move(outcome).error();
   if (!outcome->has_value()) co_return ErrorReport("No route found");
 

@@ -56,8 +56,8 @@ Dict switch_ping_args(RoutingLabel label, PingType type, std::string_view payloa
   return args;
 }
 
-PingLines read_switch_pong(const Dict& reply, std::string_view payload,
-                           std::string_view path_text, std::uint64_t seq) {
+PingLines read_switch_pong(const Dict& reply, std::string_view payload, std::string_view path_text,
+                           std::uint64_t seq) {
   PingLines out;
   const auto failed = [&out](ErrorReport error) {
     out.status = std::move(error);
