@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Whole-process timing and peak memory of `peers show` and `session show`.
+
+Starts morlen-sim with generated peers and sessions, then for each command:
+
+  tool   the vevivivuve process, start to exit (wall clock), and its peak RSS;
+  bare   the same admin exchanges (ping, catalogue pages, list pages and, for
+         sessions, one statistics call per handle) made by a minimal UDP
+         client that sends pre-encoded requests and reads each answer without
+         decoding it: the cost of the round trips alone.
+
+Builds nothing: give it a Release binary and simulator.
+
+  bench/tables.py --bin build-rel/src/tool/vevivivuve --sim build-rel/sim/morlen-sim
+"""
+
+import argparse
+import json
+import os
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def bencode(v):
+    if isinstance(v, int):
+        return b"i%de" % v
+    if isinstance(v, str):
+        v = v.encode()
+    if isinstance(v, bytes):
+        return b"%d:%s" % (len(v), v)
+    if isinstance(v, list):
+        return b"l" + b"".join(bencode(x) for x in v) + b"e"
+    return b"d" + b"".join(bencode(k) + bencode(v[k]) for k in sorted(v)) + b"e"
+
+
+def bdecode(data, i=0):
+    c = data[i:i + 1]
+    if c == b"i":
+        end = data.index(b"e", i)
+        return int(data[i + 1:end]), end + 1
+    if c == b"l":
+        out, i = [], i + 1
+        while data[i:i + 1] != b"e":
+            x, i = bdecode(data, i)
+            out.append(x)
+        return out, i + 1
+    if c == b"d":
+        out, i = {}, i + 1
+        while data[i:i + 1] != b"e":
+            k, i = bdecode(data, i)
+            out[k], i = bdecode(data, i)
+        return out, i + 1
+    colon = data.index(b":", i)
+    n = int(data[i:colon])
+    return data[colon + 1:colon + 1 + n], colon + 1 + n
+
+
+class Client:
+    def __init__(self, host, port):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.connect((host, port))
+        self.txid = 0
+
+    def request(self, q, args):
+        self.txid += 1
+        return bencode({"q": q, "args": args, "txid": str(self.txid)})
+
+    def call(self, q, args):
+        self.sock.send(self.request(q, args))
+        return bdecode(self.sock.recv(65535))[0]
+
+    def paged(self, q):
+        """The requests of a paged listing, and the answers' content."""
+        requests, answers, page = [], [], 0
+        while True:
+            requests.append(self.request(q, {"page": page}))
+            self.sock.send(requests[-1])
+            answer = bdecode(self.sock.recv(65535))[0]
+            answers.append(answer)
+            if b"more" not in answer:
+                return requests, answers
+            page += 1
+
+
+def exchanges(client, command):
+    """The pre-encoded requests the command makes, found by one untimed pass."""
+    requests = [client.request("ping", {})]
+    catalogue, _ = client.paged("Admin_availableFunctions")
+    requests += catalogue
+    if command == "peers":
+        pages, _ = client.paged("InterfaceController_peerStats")
+        return requests + pages
+    pages, answers = client.paged("SessionManager_getHandles")
+    requests += pages
+    for answer in answers:
+        for handle in answer[b"handles"]:
+            requests.append(client.request("SessionManager_sessionStats", {"handle": handle}))
+    return requests
+
+
+def bare(client, requests):
+    start = time.perf_counter()
+    for r in requests:
+        client.sock.send(r)
+        client.sock.recv(65535)
+    return time.perf_counter() - start
+
+
+def tool(binary, host, port, command, home):
+    start = time.perf_counter()
+    proc = subprocess.Popen([binary, "-a", host, "-p", str(port), command, "show"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env={"HOME": home})
+    out, err = proc.communicate()
+    took = time.perf_counter() - start
+    if proc.returncode != 0:
+        sys.exit(f"{command} show failed: {err.decode()}")
+    return took, out.count(b"\n")
+
+
+def peak_rss_kib(binary, host, port, command, home):
+    """Peak RSS of one run as /usr/bin/time reports it. (The rusage of a child
+    of this interpreter would count the interpreter's pages from before exec.)"""
+    r = subprocess.run(["/usr/bin/time", "-f", "%M", binary, "-a", host, "-p", str(port),
+                        command, "show"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, env={"HOME": home})
+    if r.returncode != 0:
+        sys.exit(f"{command} show failed: {r.stderr.decode()}")
+    return int(r.stderr.decode().split()[-1])
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--bin", required=True, help="Release vevivivuve binary")
+    ap.add_argument("--sim", required=True, help="morlen-sim binary")
+    ap.add_argument("--sessions", type=int, default=10000)
+    ap.add_argument("--peers", type=int, default=1000)
+    ap.add_argument("--runs", type=int, default=7)
+    a = ap.parse_args()
+
+    with tempfile.TemporaryDirectory() as tmp:
+        scenario = os.path.join(tmp, "bench.json")
+        with open(scenario, "w") as f:
+            json.dump({}, f)
+        sim = subprocess.Popen([a.sim, "--scenario", scenario, "--port", "0",
+                                "--generate-peers", str(a.peers),
+                                "--generate-sessions", str(a.sessions)],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        try:
+            host, port = sim.stdout.readline().decode().split()
+            port = int(port)
+            client = Client(host, port)
+            print(f"{a.peers} peers, {a.sessions} sessions; median of {a.runs} runs")
+            print(f"{'command':<14}{'calls':>7}{'rows':>7}{'tool s':>9}{'bare s':>9}"
+                  f"{'ratio':>7}{'peak RSS':>11}")
+            for command in ("peers", "session"):
+                requests = exchanges(client, command)
+                tool(a.bin, host, port, command, tmp)  # warm-up
+                tool_times, bare_times, rows = [], [], 0
+                for _ in range(a.runs):
+                    took, rows = tool(a.bin, host, port, command, tmp)
+                    tool_times.append(took)
+                    bare_times.append(bare(client, requests))
+                rss = peak_rss_kib(a.bin, host, port, command, tmp)
+                t, b = statistics.median(tool_times), statistics.median(bare_times)
+                print(f"{command + ' show':<14}{len(requests):>7}{rows:>7}{t:>9.3f}{b:>9.3f}"
+                      f"{t / b:>7.2f}{rss / 1024:>8.1f} MB")
+        finally:
+            sim.terminate()
+            sim.wait(timeout=5)
+
+
+if __name__ == "__main__":
+    main()
