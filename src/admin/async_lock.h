@@ -53,13 +53,25 @@ class AsyncLock {
   AsyncLock(const AsyncLock&) = delete;
   AsyncLock& operator=(const AsyncLock&) = delete;
 
-  // Waits for the lock. The error is set (and the Guard empty) only when the
+  // Waits for the lock; completes with void(error_code), the error set
+  // only when the wait was cancelled (then the lock is not taken). After a
+  // successful wait, adopt() returns the Guard of the lock now held.
+  template <class CompletionToken>
+  auto async_acquire(CompletionToken&& token) {
+    return slot_.async_send(asio::error_code{}, true, std::forward<CompletionToken>(token));
+  }
+  Guard adopt() { return Guard(this); }
+  // Takes the lock when it is free (no waiting, no suspension); the Guard is
+  // empty when it is held. Waiters keep their order: a release hands the lock
+  // straight to the first waiter.
+  Guard try_lock() { return slot_.try_send(asio::error_code{}, true) ? Guard(this) : Guard(); }
+
+  // Waits for the lock; the Guard is empty (and the error set) only when the
   // wait was cancelled.
   asio::awaitable<std::pair<asio::error_code, Guard>> lock() {
-    auto [ec] = co_await slot_.async_send(asio::error_code{}, true,
-                                          asio::experimental::as_tuple(asio::use_awaitable));
+    auto [ec] = co_await async_acquire(asio::experimental::as_tuple(asio::use_awaitable));
     if (ec) co_return std::pair<asio::error_code, Guard>(ec, Guard());
-    co_return std::pair<asio::error_code, Guard>(ec, Guard(this));
+    co_return std::pair<asio::error_code, Guard>(ec, adopt());
   }
 
   // True while some Guard holds the lock.

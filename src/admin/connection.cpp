@@ -1,7 +1,8 @@
 #include "admin/connection.h"
 
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/ip/address.hpp>
 #include <asio/ip/udp.hpp>
 #include <asio/steady_timer.hpp>
@@ -35,6 +36,9 @@ struct Connection::State {
   std::vector<Func> functions;
   // Used only under `lock`.
   std::vector<char> receive_buffer;
+  // Set when an exchange ended without taking the answer to its request, so
+  // that datagrams may be waiting that belong to no current request.
+  bool unclean = false;
 };
 
 // Gives the call machinery below access to a Connection's state.
@@ -88,69 +92,102 @@ bool is_stale_answer(const State& state, const Dict& answer, std::uint64_t own) 
   return txid && *txid != own && *txid >= state.txid_seed && *txid < state.txid_counter.load();
 }
 
-// Sends `request` and returns the Dict of its answer (not yet checked).
-asio::awaitable<CallResult> exchange(State& state, const Value& request, std::uint64_t txid) {
+// The time limit of one call. When the timer fires, the call is marked
+// expired and the operation it is waiting on (lock, send or receive) is
+// cancelled; the call checks expired() before each wait, so a limit that
+// passes between two waits is not missed.
+class Deadline {
+ public:
+  Deadline(const asio::any_io_executor& executor, std::chrono::milliseconds limit)
+      : limit_(limit), timer_(executor, limit), shared_(std::make_shared<Shared>()) {
+    timer_.async_wait([shared = shared_](const asio::error_code& ec) {
+      if (ec) return;
+      shared->expired = true;
+      shared->signal.emit(asio::cancellation_type::all);
+    });
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+  ~Deadline() { timer_.cancel(); }
+
+  bool expired() const { return shared_->expired; }
+  AdminError timeout() const { return AdminError::TimeOut{limit_}; }
+  // The completion token of every wait of the call.
+  auto token() const { return asio::bind_cancellation_slot(shared_->signal.slot(), kAwait); }
+
+ private:
+  struct Shared {
+    asio::cancellation_signal signal;
+    bool expired = false;
+  };
+  std::chrono::milliseconds limit_;
+  asio::steady_timer timer_;
+  // Shared with the timer's handler, which may run after the call has ended.
+  std::shared_ptr<Shared> shared_;
+};
+
+// Sends `request`, takes its answer and checks txid and error field.
+asio::awaitable<CallResult> exchange(State& state, const Deadline& deadline, const Value& request,
+                                     std::uint64_t txid, const std::string& txid_text) {
   const std::string bytes = encode_to_bytes(request);
 
-  auto [lock_error, guard] = co_await state.lock.lock();
-  if (lock_error) co_return udp_error(lock_error);  // cancelled: the caller has gone
+  if (deadline.expired()) co_return deadline.timeout();
+  AsyncLock::Guard guard = state.lock.try_lock();
+  if (!guard.owns_lock()) {
+    auto [lock_error] = co_await state.lock.async_acquire(deadline.token());
+    if (lock_error) co_return deadline.timeout();  // only cancellation fails the wait
+    guard = state.lock.adopt();
+  }
 
-  discard_waiting(state);
-  auto [send_error, sent] = co_await state.socket.async_send(asio::buffer(bytes), kAwait);
+  if (state.unclean) {
+    discard_waiting(state);
+    state.unclean = false;
+  }
+  // Any early return below may leave an answer or an error report behind.
+  state.unclean = true;
+  if (deadline.expired()) co_return deadline.timeout();
+  auto [send_error, sent] = co_await state.socket.async_send(asio::buffer(bytes), deadline.token());
+  if (deadline.expired()) co_return deadline.timeout();
   if (send_error) co_return udp_error(send_error);
 
-  while (true) {
+  Result<Dict, AdminError> answer = protocol_error("no answer");
+  do {
+    if (deadline.expired()) co_return deadline.timeout();
     auto [receive_error, received] =
-        co_await state.socket.async_receive(asio::buffer(state.receive_buffer), kAwait);
+        co_await state.socket.async_receive(asio::buffer(state.receive_buffer), deadline.token());
+    if (deadline.expired()) co_return deadline.timeout();
     if (receive_error) co_return udp_error(receive_error);
-    std::string_view datagram(state.receive_buffer.data(), received);
-    auto answer = parse_answer(datagram);
-    if (answer && is_stale_answer(state, *answer, txid)) continue;
-    co_return answer;
-  }
-}
+    answer = parse_answer(std::string_view(state.receive_buffer.data(), received));
+  } while (answer && is_stale_answer(state, *answer, txid));
 
-// One request with its txid and error checks.
-asio::awaitable<CallResult> checked_exchange(State& state, const Value& request, std::uint64_t txid,
-                                             const std::string& txid_text) {
-  auto answer = co_await exchange(state, request, txid);
   if (!answer) co_return answer;
   if (auto ok = check_txid(*answer, txid_text); !ok) co_return std::move(ok).error();
+  state.unclean = false;  // the answer to this request was taken
   if (auto ok = check_error_field(*answer); !ok) co_return std::move(ok).error();
   co_return answer;
 }
 
-asio::awaitable<CallResult> unlimited_call(std::shared_ptr<State> state, std::string name,
-                                           Dict args, bool no_auth) {
+asio::awaitable<CallResult> limited_call(std::shared_ptr<State> state, std::string name, Dict args,
+                                         std::chrono::milliseconds limit, bool no_auth) {
+  const Deadline deadline(co_await asio::this_coro::executor, limit);
   std::uint64_t txid = state->txid_counter.fetch_add(1);
   std::string txid_text = std::to_string(txid);
   if (no_auth || state->password.empty()) {
-    co_return co_await checked_exchange(*state, plain_request(name, std::move(args), txid_text),
-                                        txid, txid_text);
+    const Value request = plain_request(name, std::move(args), txid_text);
+    co_return co_await exchange(*state, deadline, request, txid, txid_text);
   }
 
-  auto cookie_answer = co_await checked_exchange(*state, plain_request("cookie", Dict{}, txid_text),
-                                                 txid, txid_text);
+  const Value cookie_request = plain_request("cookie", Dict{}, txid_text);
+  auto cookie_answer = co_await exchange(*state, deadline, cookie_request, txid, txid_text);
   if (!cookie_answer) co_return cookie_answer;
   auto cookie = cookie_of(*cookie_answer);
   if (!cookie) co_return std::move(cookie).error();
 
   txid = state->txid_counter.fetch_add(1);
   txid_text = std::to_string(txid);
-  Value request = authenticated_request(name, std::move(args), *cookie, state->password, txid_text);
-  co_return co_await checked_exchange(*state, request, txid, txid_text);
-}
-
-// The time-limited call; `state` stays alive until the abandoned branch ends.
-asio::awaitable<CallResult> limited_call(std::shared_ptr<State> state, std::string name, Dict args,
-                                         std::chrono::milliseconds limit, bool no_auth) {
-  using namespace asio::experimental::awaitable_operators;
-  asio::steady_timer timer(co_await asio::this_coro::executor, limit);
-  std::variant<CallResult, std::monostate> outcome =
-      co_await (unlimited_call(std::move(state), std::move(name), std::move(args), no_auth) ||
-                timer.async_wait(asio::use_awaitable));
-  if (outcome.index() == 1) co_return fail(AdminError::TimeOut{limit});
-  co_return std::move(std::get<0>(outcome));
+  const Value request =
+      authenticated_request(name, std::move(args), *cookie, state->password, txid_text);
+  co_return co_await exchange(*state, deadline, request, txid, txid_text);
 }
 
 Result<Dict, ErrorReport> available_functions(Dict& answer) {

@@ -369,9 +369,11 @@ TEST_F(ConnectionTest, LateAnswersDoNotPoisonLaterCalls) {
   ASSERT_TRUE(next.ok()) << next.error().message();
   EXPECT_TRUE(has(*next, "late"));
 
-  // A late answer that is already waiting before the next request is sent.
+  // Late datagrams already waiting before the next request is sent are
+  // discarded, even one that is not an answer at all.
   ASSERT_FALSE(run(ctx_, call(conn, "Slow", Dict{}, 200ms, false)).ok());
   daemon.send(held.back());
+  daemon.send("late junk");
   run(ctx_, pause_for(100ms));
   auto after = invoke_now(conn, "Foo");
   ASSERT_TRUE(after.ok()) << after.error().message();
