@@ -89,9 +89,10 @@ std::optional<Ip6Bytes> parse_ip6(std::string_view text) {
 
 std::string label_text(std::uint64_t label) {
   char buf[24];
-  std::snprintf(buf, sizeof buf, "%04x.%04x.%04x.%04x", static_cast<unsigned>(label >> 48) & 0xFFFFU,
-                static_cast<unsigned>(label >> 32) & 0xFFFFU,
-                static_cast<unsigned>(label >> 16) & 0xFFFFU, static_cast<unsigned>(label) & 0xFFFFU);
+  std::snprintf(
+      buf, sizeof buf, "%04x.%04x.%04x.%04x", static_cast<unsigned>(label >> 48) & 0xFFFFU,
+      static_cast<unsigned>(label >> 32) & 0xFFFFU, static_cast<unsigned>(label >> 16) & 0xFFFFU,
+      static_cast<unsigned>(label) & 0xFFFFU);
   return buf;
 }
 

@@ -15,10 +15,10 @@ struct ModeName {
 };
 
 constexpr ModeName kPlainModes[] = {
-    {"silent", FaultMode::Kind::Silent},     {"garbage", FaultMode::Kind::Garbage},
-    {"nondict", FaultMode::Kind::NonDict},   {"wrongtxid", FaultMode::Kind::WrongTxid},
-    {"notxid", FaultMode::Kind::NoTxid},     {"inttxid", FaultMode::Kind::IntTxid},
-    {"twice", FaultMode::Kind::Twice},       {"huge", FaultMode::Kind::Huge},
+    {"silent", FaultMode::Kind::Silent},   {"garbage", FaultMode::Kind::Garbage},
+    {"nondict", FaultMode::Kind::NonDict}, {"wrongtxid", FaultMode::Kind::WrongTxid},
+    {"notxid", FaultMode::Kind::NoTxid},   {"inttxid", FaultMode::Kind::IntTxid},
+    {"twice", FaultMode::Kind::Twice},     {"huge", FaultMode::Kind::Huge},
     {"exit", FaultMode::Kind::Exit},
 };
 

@@ -59,7 +59,7 @@ struct FaultRule {
   std::string function;
   std::vector<FaultMode> modes;
   std::optional<Patch> patch;
-  Dict when;                      // each entry must equal the request's argument
+  Dict when;                       // each entry must equal the request's argument
   std::vector<std::uint64_t> nth;  // empty: every call
 
   bool matches(const Dict& args, std::uint64_t call_number) const;

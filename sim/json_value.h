@@ -41,7 +41,7 @@ class Patch {
  private:
   enum class Op { Delete, Set, Merge };
   Op op_ = Op::Merge;
-  Value value_;                         // for Set
+  Value value_;                                         // for Set
   std::vector<std::pair<std::string, Patch>> members_;  // for Merge
 };
 

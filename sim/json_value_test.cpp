@@ -40,9 +40,9 @@ TEST(SimJsonValue, RefusesJsonWithoutBencodeForm) {
 }
 
 TEST(SimJsonValue, LogFormReadsBackAsTheSameValue) {
-  const Value value(Dict{{"args", Value(Dict{{"tar", Value(std::string("\xfc\x00\x80", 3))},
-                                             {"q", Value("sq")}})},
-                         {"n", Value(List{Value(-1), Value("zoë")})}});
+  const Value value(Dict{
+      {"args", Value(Dict{{"tar", Value(std::string("\xfc\x00\x80", 3))}, {"q", Value("sq")}})},
+      {"n", Value(List{Value(-1), Value("zoë")})}});
   const json logged = json_from_value(value);
   EXPECT_EQ(logged["args"]["tar"], json({{"hex", "fc0080"}}));
   EXPECT_EQ(logged["args"]["q"], "sq");

@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception&) {
       size = 0;
     }
-    if (size < 1) return report_failure(vvv::ErrorReport("--page-size needs KIND=N with N > 0: " + text));
+    if (size < 1)
+      return report_failure(vvv::ErrorReport("--page-size needs KIND=N with N > 0: " + text));
     if (kind == "functions") {
       scenario->page_size.functions = size;
     } else if (kind == "peers") {
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
     } else if (kind == "handles") {
       scenario->page_size.handles = size;
     } else {
-      return report_failure(vvv::ErrorReport("--page-size kind must be functions, peers or handles"));
+      return report_failure(
+          vvv::ErrorReport("--page-size kind must be functions, peers or handles"));
     }
   }
   // Command-line rules come first, so they win over the scenario's.
@@ -153,7 +155,8 @@ int main(int argc, char** argv) {
   std::printf("%s %u\n", server->address().c_str(), static_cast<unsigned>(server->port()));
   std::fflush(stdout);
 
-  auto status = server->run(responder, log, [] { return g_stop != 0; }, &wait_mask);
+  auto status = server->run(
+      responder, log, [] { return g_stop != 0; }, &wait_mask);
   if (log != nullptr) std::fclose(log);
   if (!status) return report_failure(status.error());
   return 0;

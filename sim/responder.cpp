@@ -295,8 +295,7 @@ std::string Responder::garbage() {
 }
 
 Dict Responder::dispatch(const std::string& function, const Dict& args) {
-  if (const auto canned = scenario_.functions.find(function);
-      canned != scenario_.functions.end()) {
+  if (const auto canned = scenario_.functions.find(function); canned != scenario_.functions.end()) {
     return canned->second.answer;
   }
   if (function == "ping") return Dict{{"q", Value("pong")}};
@@ -395,7 +394,8 @@ Dict session_record(const Node& node) {
 
 Dict Responder::session_stats(const Dict& args) const {
   const Value* handle = get(args, "handle");
-  if (handle == nullptr || handle->kind() != Kind::Int) return error_answer("handle must be an Int");
+  if (handle == nullptr || handle->kind() != Kind::Int)
+    return error_answer("handle must be an Int");
   if (handle->integer() >= 0 && handle->integer() <= 0xFFFFFFFF) {
     const auto it = by_handle_.find(static_cast<std::uint32_t>(handle->integer()));
     if (it != by_handle_.end()) return session_record(scenario_.nodes[it->second]);
@@ -507,7 +507,8 @@ Dict Responder::switch_ping(const Dict& args) const {
       out["lladdr"] = Value(node->peer->lladdr);
     }
   }
-  if (flag(args, "rpath") && node->switch_ping.rpath) out["rpath"] = Value(*node->switch_ping.rpath);
+  if (flag(args, "rpath") && node->switch_ping.rpath)
+    out["rpath"] = Value(*node->switch_ping.rpath);
   if (flag(args, "snode")) {
     if (node->switch_ping.snode) {
       out["snode"] = Value(*node->switch_ping.snode);

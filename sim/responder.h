@@ -47,8 +47,7 @@ struct Reaction {
 
 class Responder {
  public:
-  Responder(Scenario scenario, std::size_t max_datagram = kMaxDatagramIp4,
-            std::uint64_t seed = 1);
+  Responder(Scenario scenario, std::size_t max_datagram = kMaxDatagramIp4, std::uint64_t seed = 1);
 
   Reaction handle(std::string_view datagram);
 

@@ -24,17 +24,21 @@ json base_scenario() {
     "page_size": {"functions": 3, "peers": 2, "handles": 2},
     "supernode": "s",
     "nodes": [
-      {"name": "a", "key": ")" + std::string(kKeyA) + R"(", "version": 21,
+      {"name": "a", "key": ")" +
+                     std::string(kKeyA) + R"(", "version": 21,
        "path": "0000.0000.0000.0013", "peer": {"lladdr": "udp 192.0.2.1:1"},
        "session": {"handle": 7, "sendHandle": 70, "metric": 4294967295},
        "router_ping": {"lag": 12}},
-      {"name": "b", "key": ")" + std::string(kKeyB) + R"(", "version": 20,
+      {"name": "b", "key": ")" +
+                     std::string(kKeyB) + R"(", "version": 20,
        "path": "0000.0000.0000.0015", "peer": {"lladdr": "udp 192.0.2.2:2", "user": "zoë"},
        "session": {"handle": 8}},
-      {"name": "s", "key": ")" + std::string(kKeyS) + R"(", "version": 22,
+      {"name": "s", "key": ")" +
+                     std::string(kKeyS) + R"(", "version": 22,
        "path": "0000.0000.0000.0017", "peer": {"lladdr": "udp 192.0.2.3:3"},
        "session": {"handle": 9}},
-      {"name": "g", "key": ")" + std::string(kKeyG) + R"(", "version": 22,
+      {"name": "g", "key": ")" +
+                     std::string(kKeyG) + R"(", "version": 22,
        "path": "0000.0000.0260.0027", "known_to_snode": true}
     ],
     "functions": {"Core_pid": {"answer": {"pid": 4242},
@@ -92,12 +96,10 @@ class SimResponder : public ::testing::Test {
     const Value* cookie = get(cookie_answer, "cookie");
     EXPECT_TRUE(cookie != nullptr && cookie->kind() == Kind::String);
     if (cookie == nullptr || cookie->kind() != Kind::String) return {};
-    Dict req{{"aq", Value(fn)},
-             {"args", Value(std::move(args))},
-             {"cookie", *cookie},
-             {"hash", Value(sha256_hex(std::string(password) + cookie->bytes()))},
-             {"q", Value("auth")},
-             {"txid", Value("11")}};
+    Dict req{
+        {"aq", Value(fn)},    {"args", Value(std::move(args))},
+        {"cookie", *cookie},  {"hash", Value(sha256_hex(std::string(password) + cookie->bytes()))},
+        {"q", Value("auth")}, {"txid", Value("11")}};
     req["hash"] = Value(sha256_hex(encode_to_bytes(Value(req))));
     if (tamper) tamper(req);
     return exchange(r, req);
@@ -126,7 +128,10 @@ TEST_F(SimResponder, AuthenticatedCallsAreVerifiedLikeTheDaemon) {
          req["hash"] = Value(sha256_hex(encode_to_bytes(Value(req))));
        },
        false},
-      {"args changed after hashing", "pw", [](Dict& req) { req["args"] = Value(Dict{{"x", 1}}); },
+      {"args changed after hashing", "pw",
+       [](Dict& req) {
+         req["args"] = Value(Dict{{"x", 1}});
+       },
        false},
       {"hash in upper case", "pw",
        [](Dict& req) {
@@ -193,13 +198,17 @@ TEST_F(SimResponder, ListsArePagedWithMoreOnAllButTheLastPage) {
     EXPECT_LE(fns.size(), 3U);
     for (const auto& [name, _] : fns) names.push_back(name);
   }
-  const std::vector<std::string> expected = {
-      "Admin_availableFunctions",      "AuthorizedPasswords_list",
-      "Core_nodeInfo",                 "Core_pid",
-      "InterfaceController_peerStats", "SessionManager_getHandles",
-      "SessionManager_sessionStats",   "SessionManager_sessionStatsByIP",
-      "SubnodePathfinder_queryNode",   "SupernodeHunter_status",
-      "SwitchPinger_ping"};
+  const std::vector<std::string> expected = {"Admin_availableFunctions",
+                                             "AuthorizedPasswords_list",
+                                             "Core_nodeInfo",
+                                             "Core_pid",
+                                             "InterfaceController_peerStats",
+                                             "SessionManager_getHandles",
+                                             "SessionManager_sessionStats",
+                                             "SessionManager_sessionStatsByIP",
+                                             "SubnodePathfinder_queryNode",
+                                             "SupernodeHunter_status",
+                                             "SwitchPinger_ping"};
   EXPECT_EQ(names, expected);
 }
 
@@ -208,17 +217,17 @@ TEST_F(SimResponder, AnswersRouteQueriesFromSessionsAndSupernode) {
   const Node& a = r.scenario().nodes[0];
   const Node& g = r.scenario().nodes[3];
 
-  const Dict by_ip = exchange(r, request("SessionManager_sessionStatsByIP",
-                                         Dict{{"ip6", Value(ip6_text(a.ip6))}}));
+  const Dict by_ip = exchange(
+      r, request("SessionManager_sessionStatsByIP", Dict{{"ip6", Value(ip6_text(a.ip6))}}));
   EXPECT_EQ(text(by_ip, "addr"), a.address());
   EXPECT_EQ(get(by_ip, "metric")->integer(), 4294967295);
   EXPECT_EQ(text(exchange(r, request("SessionManager_sessionStatsByIP",
                                      Dict{{"ip6", Value(ip6_text(g.ip6))}})),
                  "error"),
             "no such session");
-  EXPECT_EQ(text(exchange(r, request("SessionManager_sessionStats", Dict{{"handle", 99}})),
-                 "error"),
-            "no such session");
+  EXPECT_EQ(
+      text(exchange(r, request("SessionManager_sessionStats", Dict{{"handle", 99}})), "error"),
+      "no such session");
 
   const std::string snode = text(exchange(r, request("SupernodeHunter_status")), "activeSnode");
   EXPECT_EQ(snode, "v22.0000.0000.0000.0017." + std::string(kKeyS));
@@ -235,8 +244,8 @@ TEST_F(SimResponder, AnswersRouteQueriesFromSessionsAndSupernode) {
   EXPECT_EQ(text(found, "n"), std::string(g.key.begin(), g.key.end()) +
                                   std::string("\x00\x00\x00\x00\x02\x60\x00\x27", 8));
   EXPECT_EQ(text(found, "np"), std::string("\x01\x16", 2));
-  EXPECT_FALSE(has(get(query(ip6_of(*parse_key_text(kKeyUnknown))), "response")->dict(),
-                   "recvTime"));
+  EXPECT_FALSE(
+      has(get(query(ip6_of(*parse_key_text(kKeyUnknown))), "response")->dict(), "recvTime"));
 }
 
 TEST_F(SimResponder, AnswersRouterAndSwitchPings) {
@@ -248,9 +257,9 @@ TEST_F(SimResponder, AnswersRouterAndSwitchPings) {
   };
   const Dict pong = router_ping(a.address(), Dict{{"q", Value("pn")}, {"txid", Value("\x01\x02")}});
   EXPECT_EQ(text(pong, "error"), "none");
-  EXPECT_EQ(get(pong, "response")->dict(), (Dict{{"address", Value(a.address())},
-                                                 {"lag", Value(12)},
-                                                 {"txid", Value("\x01\x02")}}));
+  EXPECT_EQ(
+      get(pong, "response")->dict(),
+      (Dict{{"address", Value(a.address())}, {"lag", Value(12)}, {"txid", Value("\x01\x02")}}));
   EXPECT_EQ(text(router_ping("v21.0000.0000.0000.0099." + std::string(kKeyUnknown),
                              Dict{{"q", Value("pn")}}),
                  "error"),
@@ -258,15 +267,15 @@ TEST_F(SimResponder, AnswersRouterAndSwitchPings) {
 
   const Dict key_ping =
       exchange(r, request("SwitchPinger_ping", Dict{{"data", Value("abc")},
-                                                   {"keyPing", Value(1)},
-                                                   {"path", Value("0000.0000.0000.0013")}}));
+                                                    {"keyPing", Value(1)},
+                                                    {"path", Value("0000.0000.0000.0013")}}));
   EXPECT_EQ(text(key_ping, "result"), "pong");
   EXPECT_EQ(text(key_ping, "data"), "abc");
   EXPECT_EQ(text(key_ping, "key"), kKeyA);
   EXPECT_EQ(get(key_ping, "version")->integer(), 21);
-  const Dict lladdr = exchange(r, request("SwitchPinger_ping",
-                                          Dict{{"lladdr", Value(1)},
-                                               {"path", Value("0000.0000.0000.0015")}}));
+  const Dict lladdr =
+      exchange(r, request("SwitchPinger_ping",
+                          Dict{{"lladdr", Value(1)}, {"path", Value("0000.0000.0000.0015")}}));
   EXPECT_EQ(text(lladdr, "lladdr"), "udp 192.0.2.2:2");
   EXPECT_FALSE(has(lladdr, "key"));
   const Dict lost =
@@ -320,7 +329,9 @@ TEST_F(SimResponder, FaultModesShapeTheReply) {
          EXPECT_EQ(decoded(x.replies[0])->dict(), (Dict{{"pid", Value(4242)}}));
        }},
       {"Core_pid=inttxid",
-       [&](const Reaction& x) { EXPECT_EQ(*get(decoded(x.replies[0])->dict(), "txid"), Value(41)); }},
+       [&](const Reaction& x) {
+         EXPECT_EQ(*get(decoded(x.replies[0])->dict(), "txid"), Value(41));
+       }},
       {"Core_pid=wrongtxid",
        [&](const Reaction& x) {
          EXPECT_EQ(*get(decoded(x.replies[0])->dict(), "txid"), Value("42"));
@@ -401,14 +412,14 @@ TEST_F(SimResponder, LogsEachRequestAsOneJsonLine) {
 
 TEST_F(SimResponder, SurvivesArbitraryDatagrams) {
   Responder r = make();
-  const std::string valid = encode_to_bytes(Value(Dict{
-      {"aq", Value("SubnodePathfinder_queryNode")},
-      {"args", Value(Dict{{"address", Value("v1.0000.0000.0000.0013." + std::string(kKeyA))},
-                          {"args", Value(Dict{{"q", Value("sq")}, {"tar", Value("x")}})}})},
-      {"cookie", Value("1")},
-      {"hash", Value("00")},
-      {"q", Value("auth")},
-      {"txid", Value("1")}}));
+  const std::string valid = encode_to_bytes(Value(
+      Dict{{"aq", Value("SubnodePathfinder_queryNode")},
+           {"args", Value(Dict{{"address", Value("v1.0000.0000.0000.0013." + std::string(kKeyA))},
+                               {"args", Value(Dict{{"q", Value("sq")}, {"tar", Value("x")}})}})},
+           {"cookie", Value("1")},
+           {"hash", Value("00")},
+           {"q", Value("auth")},
+           {"txid", Value("1")}}));
   std::mt19937_64 rng(11);
   for (int i = 0; i < 3000; ++i) {
     std::string d = valid;
@@ -416,9 +427,15 @@ TEST_F(SimResponder, SurvivesArbitraryDatagrams) {
     for (int e = 0; e < edits; ++e) {
       const std::size_t at = rng() % d.size();
       switch (rng() % 3) {
-        case 0: d[at] = static_cast<char>(rng()); break;
-        case 1: d.erase(at, 1 + rng() % 8); break;
-        default: d.insert(at, 1, "deil0123:x"[rng() % 10]); break;
+        case 0:
+          d[at] = static_cast<char>(rng());
+          break;
+        case 1:
+          d.erase(at, 1 + rng() % 8);
+          break;
+        default:
+          d.insert(at, 1, "deil0123:x"[rng() % 10]);
+          break;
       }
       if (d.empty()) d = "d";
     }

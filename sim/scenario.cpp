@@ -83,11 +83,11 @@ class Fields {
   std::set<std::string> seen_;
 };
 
-#define SIM_TRY(expr)              \
-  do {                             \
-    if (auto s_ = (expr); !s_) {   \
+#define SIM_TRY(expr)               \
+  do {                              \
+    if (auto s_ = (expr); !s_) {    \
       return std::move(s_).error(); \
-    }                              \
+    }                               \
   } while (false)
 
 Result<KeyBytes> key_field(Fields& f, const std::string& key) {
@@ -349,8 +349,7 @@ namespace {
 // takes about 256 double SHA-512 rounds per key, so it runs on every core.
 std::vector<KeyBytes> synthetic_keys(std::size_t count, std::uint64_t seed) {
   std::vector<KeyBytes> keys(count);
-  const std::size_t workers =
-      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
   const auto work = [&](std::size_t first) {
     for (std::size_t i = first; i < count; i += workers) {
       std::seed_seq seq{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),

@@ -67,12 +67,16 @@ TEST_F(SimScenario, RefusesMalformedScenariosNamingTheEntry) {
   bad_metric["session"] = {{"handle", 1}, {"metric", "high"}};
   const Case cases[] = {
       {"unknown top-level key", {{"pasword", "x"}}, "unknown key \"pasword\""},
-      {"typo in a node", {{"nodes", json::array({node_a, typo})}}, "node b: unknown key \"sesion\""},
+      {"typo in a node",
+       {{"nodes", json::array({node_a, typo})}},
+       "node b: unknown key \"sesion\""},
       {"bad key text", {{"nodes", json::array({bad_key})}}, "not a key text"},
       {"shared path", {{"nodes", json::array({node_a, same_path})}}, "is used by another node"},
       {"shared key", {{"nodes", json::array({node_a, same_key})}}, "key is used by another"},
       {"wrong kind", {{"nodes", json::array({bad_metric})}}, "\"metric\" must be an integer"},
-      {"supernode unknown", {{"nodes", json::array({node_a})}, {"supernode", "z"}}, "names no node"},
+      {"supernode unknown",
+       {{"nodes", json::array({node_a})}, {"supernode", "z"}},
+       "names no node"},
       {"bad fault", {{"faults", {{"Core_pid", "sometimes"}}}}, "fault rule for Core_pid"},
       {"page size zero", {{"page_size", {{"peers", 0}}}}, "\"peers\" must be between"},
   };

@@ -73,9 +73,8 @@ Result<UdpServer> UdpServer::open(const std::string& addr, std::uint16_t port) {
     ::close(fd);
     return err;
   }
-  const std::uint16_t bound_port =
-      ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                 : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  const std::uint16_t bound_port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
   return UdpServer(fd, ipv6, addr, bound_port);
 }
 
@@ -101,7 +100,8 @@ Status UdpServer::run(Responder& responder, std::FILE* log, const std::function<
     if (n >= 0) return;
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) {
       // The socket buffer is full: try again shortly, after the datagrams already queued.
-      pending.push(Pending{Clock::now() + std::chrono::milliseconds(1), order++, bytes, to, to_len});
+      pending.push(
+          Pending{Clock::now() + std::chrono::milliseconds(1), order++, bytes, to, to_len});
       return;
     }
     std::fprintf(stderr, "morlen-sim: send of %zu bytes failed: %s\n", bytes.size(),
@@ -117,7 +117,8 @@ Status UdpServer::run(Responder& responder, std::FILE* log, const std::function<
     }
     int wait_ms = kMaxWaitMs;
     if (!pending.empty()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending.top().due - Clock::now());
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(pending.top().due - Clock::now());
       wait_ms = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, kMaxWaitMs));
     }
     pollfd pfd{fd_, POLLIN, 0};
