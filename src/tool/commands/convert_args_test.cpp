@@ -72,7 +72,8 @@ TEST(ConvertArgs, FailsWithTheFirstCheckInOrder) {
       {{"--n=x", "--s=1", "--a=1"}, "argument a (--a=1) is not expected"},
       {{"--n=1", "--s=1", "--=9"}, "argument  (--=9) is not expected"},
       {{"--n=[1]", "--s=1"}, "argument n (--n=[1]) is the wrong type, expected Int got List"},
-      {{"--n=1", "--s=1", "--d=[]"}, "argument d (--d=[]) is the wrong type, expected Dict got List"},
+      {{"--n=1", "--s=1", "--d=[]"},
+       "argument d (--d=[]) is the wrong type, expected Dict got List"},
       {{"--n=1", "--s=1", "--l=\"a\""},
        "argument l (--l=\"a\") is the wrong type, expected List got String"},
       // Parse failures come from the value text parser, unchanged.

@@ -14,9 +14,9 @@ struct MetricRange {
 // names it. Note SM_SEND and DHT_INCOMING begin at 0x...10000, not at a
 // multiple of 0x100000.
 constexpr MetricRange kRanges[] = {
-    {0xFFFF0000, "IC_PEER"},     {0xFF710000, "SM_SEND"},      {0xFF700000, "SM_INCOMING"},
-    {0xFF600000, "DHT"},         {0xFF510000, "DHT_INCOMING"}, {0xFF500000, "PING_REPLY"},
-    {0xFF400000, "DHT_PEER"},    {0xFF300000, "SNODE"},        {0xFF200000, "PF_PEER"},
+    {0xFFFF0000, "IC_PEER"},    {0xFF710000, "SM_SEND"},      {0xFF700000, "SM_INCOMING"},
+    {0xFF600000, "DHT"},        {0xFF510000, "DHT_INCOMING"}, {0xFF500000, "PING_REPLY"},
+    {0xFF400000, "DHT_PEER"},   {0xFF300000, "SNODE"},        {0xFF200000, "PF_PEER"},
     {0xFF100000, "SNODE_SAYS"}, {0x00000000, "UNKNOWN"},
 };
 

@@ -47,8 +47,8 @@ TEST(SessionShow, BuildsTheRowAndItsRemarks) {
        "SM_SEND+5", "DUP 2 LOS 1"},
       {"metric -1 is named by its low 32 bits", [](Dict& d) { d["metric"] = Value(-1); },
        "DEAD_LINK", ""},
-      {"metric 2^33-1 likewise",
-       [](Dict& d) { d["metric"] = Value(std::int64_t{8589934591}); }, "DEAD_LINK", ""},
+      {"metric 2^33-1 likewise", [](Dict& d) { d["metric"] = Value(std::int64_t{8589934591}); },
+       "DEAD_LINK", ""},
   };
   for (const auto& c : cases) {
     Dict stats = good_stats();
@@ -94,7 +94,8 @@ TEST(SessionShow, ReadsFieldsStrictlyInOrder) {
 
 TEST(SessionShow, CollectsHandlesStrictly) {
   std::vector<std::uint32_t> handles = {1};
-  ASSERT_TRUE(append_handles(handles, {{"handles", Value(List{Value(0), Value(4294967295U)})}}).ok());
+  ASSERT_TRUE(
+      append_handles(handles, {{"handles", Value(List{Value(0), Value(4294967295U)})}}).ok());
   EXPECT_EQ(handles, (std::vector<std::uint32_t>{1, 0, 4294967295U}));
 
   const struct {
@@ -125,9 +126,9 @@ TEST(SessionShow, SortsStablyByTheAddressAfterItsFirstDot) {
       session("v21.0000.0000.0000.0013.z.k", 2),
       session("v19.0000.0000.0000.0013.a.k", 3),
       session("v1.0000.0000.0000.0019.b.k", 4),  // same key as handle 1: stays after it
-      session("0000", 5),                         // no dot: the whole text is the key
-      session("x.\xff", 6),                       // bytes compare unsigned
-      session("x.0000.0000.0000.0013", 7),        // a prefix sorts first
+      session("0000", 5),                        // no dot: the whole text is the key
+      session("x.\xff", 6),                      // bytes compare unsigned
+      session("x.0000.0000.0000.0013", 7),       // a prefix sorts first
   };
   sort_sessions(sessions);
   std::vector<std::uint32_t> order;
