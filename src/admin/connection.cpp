@@ -11,7 +11,6 @@
 #include <atomic>
 #include <random>
 #include <string_view>
-#include <variant>
 
 #include "admin/async_lock.h"
 #include "admin/protocol.h"
@@ -101,14 +100,21 @@ class Deadline {
   Deadline(const asio::any_io_executor& executor, std::chrono::milliseconds limit)
       : limit_(limit), timer_(executor, limit), shared_(std::make_shared<Shared>()) {
     timer_.async_wait([shared = shared_](const asio::error_code& ec) {
-      if (ec) return;
+      if (ec || shared->finished) return;
       shared->expired = true;
       shared->signal.emit(asio::cancellation_type::all);
     });
   }
   Deadline(const Deadline&) = delete;
   Deadline& operator=(const Deadline&) = delete;
-  ~Deadline() { timer_.cancel(); }
+  ~Deadline() {
+    // The timer may already have fired with its handler still queued: make
+    // that handler a no-op, and drop the cancellation handler of the last
+    // wait, which refers to the socket or lock.
+    shared_->finished = true;
+    shared_->signal.slot().clear();
+    timer_.cancel();
+  }
 
   bool expired() const { return shared_->expired; }
   AdminError timeout() const { return AdminError::TimeOut{limit_}; }
@@ -119,6 +125,7 @@ class Deadline {
   struct Shared {
     asio::cancellation_signal signal;
     bool expired = false;
+    bool finished = false;
   };
   std::chrono::milliseconds limit_;
   asio::steady_timer timer_;
@@ -219,7 +226,7 @@ asio::awaitable<Result<Connection, AdminError>> connect(asio::any_io_executor bl
   if (ec) co_return fail(AdminError::BadNetworkAddress{"invalid IP address syntax"});
 
   auto state = std::make_shared<State>(co_await asio::this_coro::executor, options->password,
-                                       settings.txid_seed.value_or(random_seed()));
+                                       settings.txid_seed ? *settings.txid_seed : random_seed());
   // The socket's family follows the daemon's address, so an IPv6 daemon is
   // reachable; it is bound to that family's wildcard address, any port.
   const udp protocol = address.is_v6() ? udp::v6() : udp::v4();

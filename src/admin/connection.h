@@ -18,10 +18,17 @@
 //
 // A call sends one datagram and takes one answer datagram (at most 65535
 // bytes). Late answers to earlier, abandoned calls do not poison later ones:
-// before sending, datagrams already waiting are discarded, and while waiting,
-// a dict answer whose "txid" is a request number this connection issued
-// before the current request is skipped (the wait goes on within the same
-// time limit). Any other answer is checked as it is: txid, then "error".
+// after an exchange that did not take the answer to its request (time-out,
+// network or protocol failure, foreign txid), the datagrams already waiting
+// are discarded before the next send; and while waiting, a dict answer whose
+// "txid" is a request number this connection issued before the current
+// request is skipped (the wait goes on within the same time limit). Any other
+// answer is checked as it is: txid, then "error". A connection-refused report
+// (the daemon's port is closed) fails the call at once with NetworkOperation.
+//
+// The time limit covers the wait for the lock, both exchanges of an
+// authenticated call and all checks; when it passes, the operation being
+// waited on is cancelled and the lock released.
 //
 // The daemon's answer Dict is returned whole, "txid" and "error" included.
 #pragma once
