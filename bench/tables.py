@@ -154,8 +154,8 @@ def main():
             host, port = sim.stdout.readline().decode().split()
             port = int(port)
             client = Client(host, port)
-            print(f"{a.peers} peers, {a.sessions} sessions; median of {a.runs} runs")
-            print(f"{'command':<14}{'calls':>7}{'rows':>7}{'tool s':>9}{'bare s':>9}"
+            print(f"{a.peers} peers, {a.sessions} sessions; {a.runs} runs, median (min) seconds")
+            print(f"{'command':<14}{'calls':>7}{'rows':>7}{'tool':>16}{'bare':>16}"
                   f"{'ratio':>7}{'peak RSS':>11}")
             for command in ("peers", "session"):
                 requests = exchanges(client, command)
@@ -167,8 +167,10 @@ def main():
                     bare_times.append(bare(client, requests))
                 rss = peak_rss_kib(a.bin, host, port, command, tmp)
                 t, b = statistics.median(tool_times), statistics.median(bare_times)
-                print(f"{command + ' show':<14}{len(requests):>7}{rows:>7}{t:>9.3f}{b:>9.3f}"
-                      f"{t / b:>7.2f}{rss / 1024:>8.1f} MB")
+                tool_text = f"{t:.3f} ({min(tool_times):.3f})"
+                bare_text = f"{b:.3f} ({min(bare_times):.3f})"
+                print(f"{command + ' show':<14}{len(requests):>7}{rows:>7}{tool_text:>16}"
+                      f"{bare_text:>16}{t / b:>7.2f}{rss / 1024:>8.1f} MB")
         finally:
             sim.terminate()
             sim.wait(timeout=5)
