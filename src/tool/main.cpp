@@ -9,6 +9,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -20,23 +21,6 @@
 #include "tool/output.h"
 #include "tool/report.h"
 
-namespace {
-
-bool write_fd(int fd, const std::string& text) {
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // A write to a closed pipe must fail as a write error, not end the process.
   ::signal(SIGPIPE, SIG_IGN);
@@ -44,7 +28,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
   vvv::ParseOutcome parsed = vvv::parse_command_line(arguments);
   if (auto* usage = std::get_if<vvv::UsageOutcome>(&parsed)) {
-    if (!write_fd(usage->status == 0 ? STDOUT_FILENO : STDERR_FILENO, usage->text)) {
+    if (!vvv::write_all(usage->status == 0 ? STDOUT_FILENO : STDERR_FILENO, usage->text)) {
       vvv::fatal("Failed to print diagnostic message");
     }
     return usage->status;
@@ -82,6 +66,6 @@ int main(int argc, char** argv) {
   }
   if (!outcome) vvv::fatal("the main task ended without an outcome");
   if (outcome->ok()) return 0;
-  if (!write_fd(STDERR_FILENO, vvv::format_report(name, outcome->error()))) return 1;
+  if (!vvv::write_all(STDERR_FILENO, vvv::format_report(name, outcome->error()))) return 1;
   return 1;
 }

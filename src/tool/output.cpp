@@ -8,7 +8,6 @@
 #include <string>
 
 namespace vvv {
-namespace {
 
 bool write_all(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -21,8 +20,6 @@ bool write_all(int fd, std::string_view text) {
   }
   return true;
 }
-
-}  // namespace
 
 void write_stdout(std::string_view text) {
   if (!write_all(STDOUT_FILENO, text)) {

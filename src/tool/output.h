@@ -11,6 +11,10 @@
 
 namespace vvv {
 
+// Writes all of `text` to file descriptor `fd`, retrying short and
+// interrupted writes. False when a write fails (errno tells why).
+bool write_all(int fd, std::string_view text);
+
 // Writes all of `text` to standard output (file descriptor 1) and flushes it.
 void write_stdout(std::string_view text);
 
