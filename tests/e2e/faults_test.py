@@ -9,6 +9,7 @@ generous (sanitizer builds start slowly); what they catch is a hang.
 
 import json
 import re
+import socket
 import subprocess
 import tempfile
 import time
@@ -20,8 +21,9 @@ from harness import BIN, SCENARIOS, Sim, main, run
 CONNECT_LINK = "https://morlen.example/doc/admin-tool#connecting"
 # Alice of the sample network: a peer, a session, answers router and switch pings.
 ALICE = "v21.0000.0000.0000.0013.m8ljvd0swkm9sn37ph97cu1bbfw6z9b737bt1qgxqg1pj8jv5jt0.k"
-# The largest UDP payload over IPv4, which is what morlen-sim's "huge" sends.
+# The largest UDP payloads over IPv4 and IPv6, which morlen-sim's "huge" sends.
 LARGEST_IP4_DATAGRAM = 65507
+LARGEST_IP6_DATAGRAM = 65527
 
 
 def bencoded_size(value):
@@ -34,6 +36,15 @@ def bencoded_size(value):
     if isinstance(value, list):
         return 2 + sum(bencoded_size(v) for v in value)
     return 2 + sum(bencoded_size(k) + bencoded_size(v) for k, v in value.items())
+
+
+def has_ip6_loopback():
+    try:
+        with socket.socket(socket.AF_INET6, socket.SOCK_DGRAM) as probe:
+            probe.bind(("::1", 0))
+        return True
+    except OSError:
+        return False
 
 
 class Faults(unittest.TestCase):
@@ -149,12 +160,19 @@ class Faults(unittest.TestCase):
                     self.assertLess(r.seconds, 5)
 
     def test_largest_datagram_arrives_whole(self):
-        with self.sim({"Core_pid": "huge"}) as s:
-            r = run(s.args("cexec", "Core_pid"))
-        self.assertEqual((r.status, r.err), (0, ""))
-        answer = json.loads(r.out)
-        self.assertEqual(answer["pid"], 4242)
-        self.assertEqual(bencoded_size(answer), LARGEST_IP4_DATAGRAM)
+        # The whole answer is printed: re-encoded, it has the size sent.
+        for addr, size in ((None, LARGEST_IP4_DATAGRAM), ("::1", LARGEST_IP6_DATAGRAM)):
+            with self.subTest(addr=addr):
+                if addr and not has_ip6_loopback():
+                    self.skipTest("no IPv6 loopback")
+                sim = self.sim({"Core_pid": "huge"})
+                sim.addr = addr
+                with sim as s:
+                    r = run(s.args("cexec", "Core_pid"))
+                self.assertEqual((r.status, r.err), (0, ""))
+                answer = json.loads(r.out)
+                self.assertEqual(answer["pid"], 4242)
+                self.assertEqual(bencoded_size(answer), size)
 
     def test_late_answer_after_a_time_out_does_not_spoil_the_next_call(self):
         # The first router ping is answered 12 s after it was sent: it times
