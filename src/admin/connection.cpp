@@ -249,6 +249,9 @@ asio::awaitable<Result<Connection, AdminError>> connect(asio::any_io_executor bl
 
   std::vector<Func> catalogue;
   for (std::int64_t page = 0;; ++page) {
+    if (page == kMaxPages) {
+      co_return fail(AdminError::Protocol{ErrorReport(too_many_pages("Admin_availableFunctions"))});
+    }
     Dict args;
     args.emplace("page", Value(page));
     auto answer =
@@ -269,6 +272,10 @@ asio::awaitable<Result<Connection, AdminError>> connect(asio::any_io_executor bl
   }
   state->functions = std::move(catalogue);
   co_return conn;
+}
+
+std::string too_many_pages(std::string_view function) {
+  return std::string(function) + " still had more after " + std::to_string(kMaxPages) + " pages";
 }
 
 }  // namespace vvv

@@ -54,6 +54,13 @@ inline constexpr std::chrono::milliseconds kProbeLimit{1000};
 inline constexpr std::chrono::milliseconds kCallLimit{10000};
 // Request numbers start below this bound.
 inline constexpr std::uint64_t kTxidSeedBound = 4000000000;
+// Paged lists (the catalogue, peers, session handles) are read for at most
+// this many pages. The daemon marks every page but the last; one that never
+// stops doing so would otherwise keep a command requesting pages forever.
+inline constexpr std::int64_t kMaxPages = 10000;
+// The message of a list that goes on past kMaxPages.
+std::string too_many_pages(std::string_view function);
+
 // The largest answer datagram read.
 inline constexpr std::size_t kReceiveBufferSize = 65535;
 

@@ -592,13 +592,20 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     return UsageOutcome{help_text(bin_, path, wants_long_help(tokens)), 0};
   } catch (const CLI::CallForVersion&) {
     return UsageOutcome{std::string(kToolName) + " " + kToolVersion + "\n", 0};
-  } catch (const CLI::ExtrasError&) {
+  } catch (const CLI::ExtrasError& e) {
     // CLI11 lists extras last-first; name the first one as it was typed.
     const std::string path = parsed_path();
-    CLI::App* app = nodes_[path].app;
-    const auto extras = app->remaining(false);
-    const std::string first = extras.empty() ? std::string("?") : extras.front();
-    return UsageOutcome{usage_error(bin_, path, "unexpected argument '" + first + "' found"), 2};
+    for (CLI::App* app = &root_;;) {
+      const auto extras = app->remaining(false);
+      if (!extras.empty()) {
+        return UsageOutcome{
+            usage_error(bin_, path, "unexpected argument '" + extras.front() + "' found"), 2};
+      }
+      auto subs = app->get_subcommands();
+      if (subs.empty()) break;
+      app = subs.front();
+    }
+    return UsageOutcome{usage_error(bin_, path, e.what()), 2};
   } catch (const CLI::ParseError& e) {
     return UsageOutcome{usage_error(bin_, parsed_path(), e.what()), 2};
   }

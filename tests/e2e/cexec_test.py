@@ -136,5 +136,16 @@ class CexecRemoteError(unittest.TestCase):
                                     " - Remote call error: bad value\n")
 
 
+class EndlessCatalogue(unittest.TestCase):
+    def test_a_catalogue_that_never_ends_is_refused(self):
+        # Every page holds a function, so the daemon never signals the end.
+        patch = 'Admin_availableFunctions={"availableFunctions": {"X": {}}}'
+        with Sim(SCENARIO, ["--patch", patch]) as s:
+            r = run([*s.args("-P", "pw"), "cexec"], timeout=120)
+            self.assertEqual((r.status, r.out), (1, ""))
+            self.assertEqual(r.err, "vevivivuve: Encoding error: Admin_availableFunctions still "
+                                    "had more after 10000 pages\n")
+
+
 if __name__ == "__main__":
     main()

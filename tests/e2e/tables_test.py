@@ -123,6 +123,23 @@ class Tables(unittest.TestCase):
             self.assertEqual(self.pages(s, "InterfaceController_peerStats"), [0, 1, 2, 3])
             self.assertEqual(self.pages(s, "SessionManager_getHandles"), [0, 1, 2, 3])
 
+    def test_a_list_that_never_ends_is_refused(self):
+        # A daemon that marks every page as having more would keep the command
+        # paging forever; the tool stops after 10000 pages.
+        faults = {"faults": {
+            "InterfaceController_peerStats": {"patch": {"peers": [], "more": 1}},
+            "SessionManager_getHandles": {"patch": {"handles": [], "more": 1}},
+        }}
+        with self.sim(faults) as s:
+            for args, function in ((["peers"], "InterfaceController_peerStats"),
+                                   (["session"], "SessionManager_getHandles")):
+                with self.subTest(args=args):
+                    r = run(s.args(*args), timeout=120)
+                    self.assertEqual((r.status, r.out), (1, ""))
+                    self.assertEqual(
+                        r.err, f"vevivivuve: {function} still had more after 10000 pages\n")
+            self.assertEqual(len(self.pages(s, "InterfaceController_peerStats")), 10000)
+
     def test_nothing_to_show(self):
         faults = {"faults": {
             "InterfaceController_peerStats": {"patch": {"peers": [], "more": None}},

@@ -78,6 +78,7 @@ asio::awaitable<Status> run_peers_show(const Context& ctx, Opts opts, ShowArgs a
 
   std::vector<TableRow> rows;
   for (std::int64_t page = 0;; ++page) {
+    if (page == kMaxPages) co_return ErrorReport(too_many_pages(kPeerStats));
     Dict request;
     request.emplace(std::string("page"), Value(page));
     auto answer = co_await invoke(*conn, std::string(kPeerStats), std::move(request));

@@ -102,6 +102,7 @@ asio::awaitable<Status> run_session_show(const Context& ctx, Opts opts, ShowArgs
 
   std::vector<std::uint32_t> handles;
   for (std::int64_t page = 0;; ++page) {
+    if (page == kMaxPages) co_return ErrorReport(too_many_pages(kGetHandles));
     Dict request;
     request.emplace(std::string("page"), Value(page));
     auto answer = co_await invoke(*conn, std::string(kGetHandles), std::move(request));
