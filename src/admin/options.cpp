@@ -289,6 +289,19 @@ ConnectionOptions resolve_options(const Opts& record, std::optional<std::string>
   };
 }
 
+namespace {
+
+using ReadResult = Result<std::optional<std::string>, AdminError>;
+
+// The config-file read as a task for the blocking-work pool. A plain
+// function rather than a capturing lambda: its argument lives in its own
+// coroutine frame, whichever thread ends up destroying it.
+asio::awaitable<std::optional<ReadResult>> read_on_worker(std::string path) {
+  co_return read_config_file(path);
+}
+
+}  // namespace
+
 asio::awaitable<Result<ConnectionOptions, AdminError>> load_options(asio::any_io_executor blocking,
                                                                     std::optional<Opts> cli) {
   Opts record = cli ? std::move(*cli) : Opts{};
@@ -310,12 +323,8 @@ asio::awaitable<Result<ConnectionOptions, AdminError>> load_options(asio::any_io
   // value, and an empty one means the worker failed. The task is a named
   // local, not a temporary of the co_await expression: GCC 12 destroys such
   // temporaries twice.
-  using ReadResult = Result<std::optional<std::string>, AdminError>;
-  auto worker = [path]() -> asio::awaitable<std::optional<ReadResult>> {
-    co_return read_config_file(path);
-  };
   asio::awaitable<std::optional<ReadResult>> task =
-      asio::co_spawn(blocking, std::move(worker), asio::use_awaitable);
+      asio::co_spawn(blocking, read_on_worker(path), asio::use_awaitable);
   std::optional<ReadResult> read;
   try {
     read = co_await std::move(task);
