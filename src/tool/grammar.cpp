@@ -399,7 +399,7 @@ std::string usage_error(const std::string& bin, const std::string& path, const s
 }
 
 struct Node {
-  const CommandSpec* spec;
+  const CommandSpec* command;
   CLI::App* app;
   std::map<std::string, CLI::Option*> options;      // by id
   std::map<std::string, CLI::Option*> positionals;  // by id
@@ -416,11 +416,11 @@ class Parser {
 
  private:
   void build(CLI::App& app, const std::string& path) {
-    const CommandSpec* spec = find_command(path);
-    Node node{spec, &app, {}, {}};
+    const CommandSpec* command = find_command(path);
+    Node node{command, &app, {}, {}};
     app.set_help_flag("-h,--help");
     if (path.empty()) app.set_version_flag("-V,--version", std::string(kToolName) + " " + kToolVersion);
-    for (const auto& o : spec->options) {
+    for (const auto& o : command->options) {
       std::string names = o.short_name ? std::string(o.short_name) + "," + o.long_name : o.long_name;
       CLI::Option* opt;
       if (o.type == ValueType::Flag) {
@@ -431,7 +431,7 @@ class Parser {
       opt->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
       node.options[o.id] = opt;
     }
-    for (const auto& p : spec->positionals) {
+    for (const auto& p : command->positionals) {
       CLI::Option* opt = app.add_option(p.id);
       if (p.many) opt->expected(0, 1 << 30)->allow_extra_args(true);
       opt->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -617,7 +617,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
   std::string walk;
   while (true) {
     const Node& node = nodes_[walk];
-    for (const auto& o : node.spec->options) {
+    for (const auto& o : node.command->options) {
       CLI::Option* opt = node.options.at(o.id);
       if (opt->count() > 1) {
         return UsageOutcome{usage_error(bin_, walk,
@@ -644,7 +644,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
   }
 
   // Groups without their subcommand.
-  if (leaf.spec->subcommands == Subcommands::Required) {
+  if (leaf.command->subcommands == Subcommands::Required) {
     if (path.empty()) {
       return UsageOutcome{usage_error(bin_, path, "A subcommand is required but one was not provided."),
                           2};
@@ -652,12 +652,12 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     return UsageOutcome{help_text(bin_, path, false), 2};
   }
   std::map<std::string, std::vector<std::string>> positional_values;
-  for (const auto& p : leaf.spec->positionals) {
+  for (const auto& p : leaf.command->positionals) {
     positional_values[p.id] = leaf.positionals.at(p.id)->results();
   }
   for (auto& item : after_dashes) {
     bool placed = false;
-    for (const auto& p : leaf.spec->positionals) {
+    for (const auto& p : leaf.command->positionals) {
       auto& values = positional_values[p.id];
       if (p.many || values.empty()) {
         values.push_back(std::move(item));
@@ -669,7 +669,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
       return UsageOutcome{usage_error(bin_, path, "unexpected argument '" + item + "' found"), 2};
     }
   }
-  for (const auto& p : leaf.spec->positionals) {
+  for (const auto& p : leaf.command->positionals) {
     if (p.required && positional_values[p.id].empty()) {
       return UsageOutcome{usage_error(bin_, path,
                                       std::string("the following required arguments were not "
