@@ -8,6 +8,7 @@ generous (sanitizer builds start slowly); what they catch is a hang.
 """
 
 import json
+import os
 import re
 import socket
 import subprocess
@@ -194,7 +195,8 @@ class Faults(unittest.TestCase):
         with self.sim() as s:
             proc = subprocess.Popen([BIN, *s.args("ping", "-c", "3", ALICE)],
                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE)
+                                    stderr=subprocess.PIPE,
+                                    env={**os.environ, "HOME": self.tmp.name})
             start = time.monotonic()
             first = [proc.stdout.readline(), proc.stdout.readline()]
             # The first pong is in; the daemon goes away during the pause.
