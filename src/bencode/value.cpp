@@ -99,6 +99,12 @@ Result<std::uint32_t> get_entry_u32(const Dict& dict, std::string_view key) {
   return v->as_u32();
 }
 
+Result<std::int64_t> get_entry_int(const Dict& dict, std::string_view key) {
+  const Value* v = get(dict, key);
+  if (v == nullptr) return missing_entry(key);
+  return v->as_int();
+}
+
 Result<std::string_view> get_entry_bytes(const Dict& dict, std::string_view key) {
   const Value* v = get(dict, key);
   if (v == nullptr) return missing_entry(key);

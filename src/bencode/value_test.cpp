@@ -96,18 +96,21 @@ TEST(Bencode, EntryLookups) {
   const Dict empty;
   EXPECT_EQ(get_entry_text(empty, "error").error().message(), "Missing entry error");
   EXPECT_EQ(get_entry_u32(empty, "x").error().message(), "Missing entry x");
+  EXPECT_EQ(get_entry_int(empty, "x").error().message(), "Missing entry x");
   EXPECT_EQ(get_entry_bytes(empty, "x").error().message(), "Missing entry x");
   EXPECT_EQ(get_entry_dict(empty, "x").error().message(), "Missing entry x");
   EXPECT_EQ(*get_entry_opt_text(empty, "error"), std::nullopt);
 
   EXPECT_EQ(*get_entry_text(d, "s"), "txt");
   EXPECT_EQ(*get_entry_u32(d, "n"), 7u);
+  EXPECT_EQ(*get_entry_int(d, "n"), 7);
   EXPECT_EQ(*get_entry_bytes(d, "bad"), "\xC0");
   EXPECT_TRUE((*get_entry_dict(d, "d"))->empty());
   EXPECT_EQ(**get_entry_opt_text(d, "s"), "txt");
 
   EXPECT_EQ(get_entry_text(d, "n").error().message(), "Incorrect type");
   EXPECT_EQ(get_entry_u32(d, "s").error().message(), "Incorrect type");
+  EXPECT_EQ(get_entry_int(d, "s").error().message(), "Incorrect type");
   EXPECT_EQ(get_entry_opt_text(d, "n").error().message(), "Incorrect type");
   EXPECT_EQ(get_entry_opt_text(d, "bad").error().message(), "Unable to parse as utf8");
 }

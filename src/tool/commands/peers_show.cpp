@@ -20,12 +20,6 @@ void add_remark(std::string& remarks, std::string_view part) {
 
 }  // namespace
 
-Result<std::int64_t> get_entry_i64(const Dict& dict, std::string_view key) {
-  const Value* value = get(dict, key);
-  if (value == nullptr) return missing_entry(key);
-  return value->as_int();
-}
-
 Result<std::string> shown_address(std::string addr, bool ip6) {
   if (!ip6) return addr;
   return key_text_to_ip6_text(addr, true);
@@ -42,9 +36,9 @@ Result<TableRow> peer_row(const Value& peer, bool ip6) {
   if (!duplicates) return std::move(duplicates).error();
   auto lladdr = get_entry_text(d, "lladdr");
   if (!lladdr) return std::move(lladdr).error();
-  auto lost = get_entry_i64(d, "lostPackets");
+  auto lost = get_entry_int(d, "lostPackets");
   if (!lost) return std::move(lost).error();
-  auto out_of_range = get_entry_i64(d, "receivedOutOfRange");
+  auto out_of_range = get_entry_int(d, "receivedOutOfRange");
   if (!out_of_range) return std::move(out_of_range).error();
   auto recv = get_entry_u32(d, "recvKbps");
   if (!recv) return std::move(recv).error();

@@ -17,10 +17,6 @@
 
 namespace vvv {
 
-// A signed 64-bit entry: "Missing entry <key>" when absent, "Incorrect type"
-// when not an Int.
-Result<std::int64_t> get_entry_i64(const Dict& dict, std::string_view key);
-
 // The address as shown: unchanged, or with `ip6` the key before ".k"
 // replaced by its IPv6 text (key_text_to_ip6_text with the prefix kept),
 // failing with the conversion's error.

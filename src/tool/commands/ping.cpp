@@ -75,12 +75,7 @@ PingLines read_router_pong(const Dict& reply, std::string_view payload,
   if (*address != address_text) {
     out.text += fmt::format("Address mismatch: sent: {}, got {}\n", address_text, *address);
   }
-  const Value* lag_entry = get(r, "lag");
-  if (lag_entry == nullptr) {
-    out.status = missing_entry("lag");
-    return out;
-  }
-  auto lag = lag_entry->as_int();
+  auto lag = get_entry_int(r, "lag");
   if (!lag) {
     out.status = std::move(lag).error();
     return out;

@@ -38,9 +38,8 @@ bool is_no_session(const AdminError& error) {
 Result<ResolvedRoute> read_session_reply(const Dict& reply) {
   auto addr = get_entry_text(reply, "addr");
   if (!addr) return std::move(addr).error();
-  const Value* metric = get(reply, "metric");
-  if (metric == nullptr) return missing_entry("metric");
-  if (auto m = metric->as_int(); !m) return std::move(m).error();
+  // The metric is read (it must be an Int) but not used.
+  if (auto metric = get_entry_int(reply, "metric"); !metric) return std::move(metric).error();
   auto address = parse_node_address(*addr);
   if (!address) return std::move(address).error();
   return ResolvedRoute{*address, std::string(kSourceSession)};

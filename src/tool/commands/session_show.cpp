@@ -53,13 +53,13 @@ Result<SessionStats> read_session_stats(const Dict& answer) {
   auto handle = get_entry_u32(answer, "handle");
   if (!handle) return std::move(handle).error();
   s.handle = *handle;
-  auto lost = get_entry_i64(answer, "lostPackets");
+  auto lost = get_entry_int(answer, "lostPackets");
   if (!lost) return std::move(lost).error();
   s.lost_packets = *lost;
-  auto metric = get_entry_i64(answer, "metric");
+  auto metric = get_entry_int(answer, "metric");
   if (!metric) return std::move(metric).error();
   s.metric = *metric;
-  auto out_of_range = get_entry_i64(answer, "receivedOutOfRange");
+  auto out_of_range = get_entry_int(answer, "receivedOutOfRange");
   if (!out_of_range) return std::move(out_of_range).error();
   s.received_out_of_range = *out_of_range;
   auto send_handle = get_entry_u32(answer, "sendHandle");

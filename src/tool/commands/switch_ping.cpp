@@ -31,13 +31,6 @@ const char* type_flag(PingType type) {
   return nullptr;
 }
 
-// A required Int entry.
-Result<std::int64_t> int_entry(const Dict& dict, std::string_view key) {
-  const Value* value = get(dict, key);
-  if (value == nullptr) return missing_entry(key);
-  return value->as_int();
-}
-
 // " <key>=<text>" for an optional text entry; empty when it is absent.
 Result<std::string> optional_part(const Dict& dict, std::string_view key) {
   auto text = get_entry_opt_text(dict, key);
@@ -73,7 +66,7 @@ PingLines read_switch_pong(const Dict& reply, std::string_view payload, std::str
 
   auto result = get_entry_text(reply, "result");
   if (!result) return failed(std::move(result).error());
-  auto ms = int_entry(reply, "ms");
+  auto ms = get_entry_int(reply, "ms");
   if (!ms) return failed(std::move(ms).error());
   if (*result == "timeout") {
     out.text = fmt::format("timed out after {} ms\n", *ms);
@@ -103,7 +96,7 @@ PingLines read_switch_pong(const Dict& reply, std::string_view payload, std::str
   auto key_text = get_entry_opt_text(reply, "key");
   if (!key_text) return failed(std::move(key_text).error());
   if (key_text->has_value()) {
-    auto version = int_entry(reply, "version");
+    auto version = get_entry_int(reply, "version");
     if (!version) return failed(std::move(version).error());
     auto key = parse_public_key(**key_text);
     if (!key) return failed(ErrorReport("Invalid morlen key").caused_by(key.error()));
