@@ -1,9 +1,13 @@
 #include "base/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace vvv {
 namespace {
+
+// The top bit of each byte of a 64-bit word: zero for eight ASCII bytes.
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
 // Length of the well-formed sequence starting at bytes[i], or 0 when none
 // starts there. When 0, `maximal` receives the length of the maximal
@@ -38,16 +42,26 @@ std::size_t sequence_length(std::string_view bytes, std::size_t i, std::size_t& 
   return need + 1;
 }
 
+// The end of the run of ASCII bytes that starts at bytes[i], read eight bytes
+// at a time while whole words remain.
+std::size_t skip_ascii(std::string_view bytes, std::size_t i) {
+  std::uint64_t word;
+  while (i + sizeof word <= bytes.size()) {
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if ((word & kHighBits) != 0) break;
+    i += sizeof word;
+  }
+  while (i < bytes.size() && static_cast<std::uint8_t>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::optional<std::size_t> utf8_error_index(std::string_view bytes) {
   std::size_t i = 0, maximal = 0;
   while (i < bytes.size()) {
-    // Fast path over ASCII runs.
-    if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
+    i = skip_ascii(bytes, i);
+    if (i == bytes.size()) break;
     const std::size_t n = sequence_length(bytes, i, maximal);
     if (n == 0) return i;
     i += n;
@@ -81,6 +95,11 @@ std::string utf8_lossy(std::string_view bytes) {
 std::size_t utf8_length(std::string_view text) {
   std::size_t count = 0, i = 0, maximal = 0;
   while (i < text.size()) {
+    // An ASCII byte is one character.
+    const std::size_t ascii_end = skip_ascii(text, i);
+    count += ascii_end - i;
+    i = ascii_end;
+    if (i == text.size()) break;
     const std::size_t n = sequence_length(text, i, maximal);
     i += n == 0 ? maximal : n;
     ++count;

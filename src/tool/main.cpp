@@ -9,11 +9,9 @@
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
-#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tool/dispatch.h"
@@ -42,8 +40,10 @@ int main(int argc, char** argv) {
   } else {
     try {
       asio::io_context io(1);
-      const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-      asio::thread_pool pool(workers);
+      // The only blocking work is the one config-file read of a command: a
+      // single worker is enough, and each further thread would only add to
+      // the start-up of every connecting command.
+      asio::thread_pool pool(1);
       vvv::Context ctx{pool.get_executor(), name};
       asio::co_spawn(io, vvv::dispatch(ctx, std::move(args)),
                      [&](std::exception_ptr error, vvv::Status status) {
