@@ -9,6 +9,14 @@ Starts morlen-sim with generated peers and sessions, then for each command:
          client that sends pre-encoded requests and reads each answer without
          decoding it: the cost of the round trips alone.
 
+Where the processes run changes the round trips more than anything the client
+does: when the daemon and the client share a core, each request is a context
+switch; on two cores, each is a wake-up of an idle core. Left to the
+scheduler, the bare client and the tool could land in different cases from
+run to run, so both are measured in the same placement, pinned: the simulator
+on the first core and the clients on the second ("separate cores"), or all
+on the first ("one core").
+
 Builds nothing: give it a Release binary and simulator.
 
   bench/tables.py --bin build-rel/src/tool/vevivivuve --sim build-rel/sim/morlen-sim
@@ -86,6 +94,30 @@ class Client:
             page += 1
 
 
+# Placements: the simulator's core and the clients' core.
+PLACEMENTS = {"separate cores": (0, 1), "one core": (0, 0)}
+
+
+def placements():
+    """The placements this machine can give: both with two cores or more."""
+    cores = sorted(os.sched_getaffinity(0))
+    if len(cores) < 2:
+        return {}
+    return {name: (cores[a], cores[b]) for name, (a, b) in PLACEMENTS.items()}
+
+
+def pin(sim_pid, sim_core, client_core):
+    """Pins the simulator, and this process with the children it starts."""
+    os.sched_setaffinity(sim_pid, {sim_core})
+    os.sched_setaffinity(0, {client_core})
+
+
+def unpin(sim_pid):
+    cores = os.sched_getaffinity(sim_pid) | set(range(os.cpu_count() or 1))
+    os.sched_setaffinity(sim_pid, cores)
+    os.sched_setaffinity(0, cores)
+
+
 def exchanges(client, command):
     """The pre-encoded requests the command makes, found by one untimed pass."""
     requests = [client.request("ping", {})]
@@ -155,22 +187,26 @@ def main():
             port = int(port)
             client = Client(host, port)
             print(f"{a.peers} peers, {a.sessions} sessions; {a.runs} runs, median (min) seconds")
-            print(f"{'command':<14}{'calls':>7}{'rows':>7}{'tool':>16}{'bare':>16}"
-                  f"{'ratio':>7}{'peak RSS':>11}")
+            print(f"{'command':<14}{'placement':<16}{'calls':>7}{'rows':>7}{'tool':>16}"
+                  f"{'bare':>16}{'ratio':>7}{'peak RSS':>11}")
             for command in ("peers", "session"):
                 requests = exchanges(client, command)
-                tool(a.bin, host, port, command, tmp)  # warm-up
-                tool_times, bare_times, rows = [], [], 0
-                for _ in range(a.runs):
-                    took, rows = tool(a.bin, host, port, command, tmp)
-                    tool_times.append(took)
-                    bare_times.append(bare(client, requests))
                 rss = peak_rss_kib(a.bin, host, port, command, tmp)
-                t, b = statistics.median(tool_times), statistics.median(bare_times)
-                tool_text = f"{t:.3f} ({min(tool_times):.3f})"
-                bare_text = f"{b:.3f} ({min(bare_times):.3f})"
-                print(f"{command + ' show':<14}{len(requests):>7}{rows:>7}{tool_text:>16}"
-                      f"{bare_text:>16}{t / b:>7.2f}{rss / 1024:>8.1f} MB")
+                for placement, cores in (placements() or {"unpinned": None}).items():
+                    if cores:
+                        pin(sim.pid, *cores)
+                    tool(a.bin, host, port, command, tmp)  # warm-up
+                    tool_times, bare_times, rows = [], [], 0
+                    for _ in range(a.runs):
+                        took, rows = tool(a.bin, host, port, command, tmp)
+                        tool_times.append(took)
+                        bare_times.append(bare(client, requests))
+                    unpin(sim.pid)
+                    t, b = statistics.median(tool_times), statistics.median(bare_times)
+                    tool_text = f"{t:.3f} ({min(tool_times):.3f})"
+                    bare_text = f"{b:.3f} ({min(bare_times):.3f})"
+                    print(f"{command + ' show':<14}{placement:<16}{len(requests):>7}{rows:>7}"
+                          f"{tool_text:>16}{bare_text:>16}{t / b:>7.2f}{rss / 1024:>8.1f} MB")
         finally:
             sim.terminate()
             sim.wait(timeout=5)

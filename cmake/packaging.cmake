@@ -78,6 +78,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 find_program(VVV_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VVV_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(VVV_STATIC_DEPS)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36), libsodium23 (>= 0.6.0)")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "libc6 (>= 2.34), libfmt9 (>= 9.1.0+ds1), libgcc-s1 (>= 3.0), libre2-9 (>= 20201101+dfsg), libsodium23 (>= 0.6.0), libstdc++6 (>= 11)")
