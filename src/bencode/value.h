@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,15 +19,14 @@
 #include <vector>
 
 #include "base/result.h"
+#include "bencode/dict.h"
 
 namespace vvv {
 
 class Value;
 using List = std::vector<Value>;
-// std::string compares through char_traits<char>, i.e. as unsigned bytes,
-// which is exactly the bencode key order. std::less<> allows lookups by
-// string_view without a copy.
-using Dict = std::map<std::string, Value, std::less<>>;
+// A sorted flat map; keys compare as unsigned bytes, the bencode key order.
+using Dict = BasicDict<Value>;
 
 // g++ 12 reports scoped enumerators as shadowing the type aliases above,
 // although Kind::Dict and Dict never collide.
