@@ -1,5 +1,6 @@
 #include "bencode/codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -152,121 +153,262 @@ ErrorReport eof_in(const char* what) { return ErrorReport(what).caused_by(eof_by
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Values are built in place (each container decodes straight into its new
-// element), so no Value is moved on the way up.
+// Reads the Message run by run (Message::front) through a plain pointer and
+// gives back what it consumed when it moves to the next run and when it is
+// done, so the Message ends as if the bytes had been popped one at a time.
+//
+// Each value is constructed where it belongs: the parsing functions take a
+// `make` callable that builds the Value in its container from constructor
+// arguments and returns it; a dict or list then decodes its elements into
+// itself. They return false after storing the failure in error_.
+//
+// Common well-formed tokens are parsed straight from the run; anything else
+// (a token across two runs, a malformed one) goes through the byte-at-a-time
+// path, which holds all the rules and failure messages.
 class Decoder {
  public:
-  explicit Decoder(Message& in) : in_(in) {}
+  explicit Decoder(Message& in) : in_(in) { load(); }
+  ~Decoder() { in_.drop_front(static_cast<std::size_t>(p_ - run_)); }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
 
-  Status value(char first, Value& out) {
-    if (depth_ > kMaxDecodeDepth) return ErrorReport("Exceeded nesting depth limit");
-    ++depth_;
-    Status st = by_first_byte(first, out);
-    --depth_;
-    return st;
+  Status top(Value& out) {
+    char first;
+    if (!next(first)) return eof_byte();
+    auto make = [&out](auto&&... args) -> Value& {
+      out = Value(std::forward<decltype(args)>(args)...);
+      return out;
+    };
+    if (!value(first, make)) return std::move(error_);
+    return {};
   }
 
  private:
-  Status by_first_byte(char first, Value& out) {
+  bool fail(ErrorReport error) {
+    error_ = std::move(error);
+    return false;
+  }
+
+  // The current run of the Message: bytes [p_, end_) are unread, [run_, p_)
+  // read but still in the Message; after_ more bytes follow the run.
+  void load() {
+    const std::string_view run = in_.front();
+    run_ = p_ = run.data();
+    end_ = run_ + run.size();
+    after_ = in_.size() - run.size();
+  }
+  // Returns the whole run to the Message and moves to the next; false at the
+  // end. The bytes of a dropped run stay where they are until the Message is
+  // next written to, so views into them stay valid during the decode.
+  [[gnu::noinline]] bool advance() {
+    in_.drop_front(static_cast<std::size_t>(end_ - run_));
+    load();
+    return p_ != end_;
+  }
+  bool next(char& c) {
+    if (p_ == end_ && !advance()) [[unlikely]] {
+      return false;
+    }
+    c = *p_++;
+    return true;
+  }
+  std::size_t unread() const { return static_cast<std::size_t>(end_ - p_) + after_; }
+
+  // Takes n <= unread() bytes: a view of the run when they lie in it, else a
+  // copy gathered in `scratch`, valid until that is next used.
+  std::string_view take(std::size_t n, std::string& scratch) {
+    if (static_cast<std::size_t>(end_ - p_) >= n) {
+      const std::string_view bytes(p_, n);
+      p_ += n;
+      return bytes;
+    }
+    scratch.clear();
+    while (scratch.size() < n) {
+      if (p_ == end_) advance();
+      const std::size_t k = std::min(n - scratch.size(), static_cast<std::size_t>(end_ - p_));
+      scratch.append(p_, k);
+      p_ += k;
+    }
+    return scratch;
+  }
+
+  template <class Make>
+  bool value(char first, Make& make) {
+    if (depth_ > kMaxDecodeDepth) return fail(ErrorReport("Exceeded nesting depth limit"));
+    ++depth_;
+    const bool ok = by_first_byte(first, make);
+    --depth_;
+    return ok;
+  }
+
+  template <class Make>
+  bool by_first_byte(char first, Make& make) {
     switch (first) {
       case 'd':
-        return dict(out);
+        return dict(make(Dict()).dict());
       case 'i':
-        return integer(out);
+        return integer(make);
       case 'l':
-        return list(out);
+        return list(make(List()).list());
       default:
         if (is_digit(first)) {
-          std::string bytes;
-          if (auto st = string(first, false, bytes); !st) return st;
-          out = Value(std::move(bytes));
-          return {};
+          std::string_view bytes;
+          if (!string(first, false, bytes, scratch_)) return false;
+          make(bytes);
+          return true;
         }
-        return ErrorReport("Unexpected character in message: " + byte_char(first));
+        return fail(ErrorReport("Unexpected character in message: " + byte_char(first)));
     }
   }
 
-  Status dict(Value& out) {
+  bool dict(Dict& map) {
     // Leading zeros in the first key's length are padding, allowed only for
     // the outermost value (the depth counter already counts this dict).
     bool allow_padding = depth_ == 1;
-    out = Value(Dict());
-    Dict& map = out.dict();
-    std::string key;
+    map.reserve(dict_size_[depth_]);
     for (;;) {
       char c;
-      if (!in_.pop_byte(c)) return eof_in("EOF reading dict");
-      if (c == 'e') return {};
-      key.clear();
-      if (auto st = string(c, allow_padding, key); !st) return st;
+      if (!next(c)) return fail(eof_in("EOF reading dict"));
+      if (c == 'e') {
+        dict_size_[depth_] = map.size();
+        return true;
+      }
+      std::string_view key;
+      if (!string(c, allow_padding, key, key_scratch_)) return false;
       allow_padding = false;
-      if (!in_.pop_byte(c)) return eof_byte();
-      // Keys mostly arrive in ascending order, so the end is the usual place.
-      Value& slot = map.try_emplace(map.end(), std::move(key))->second;
-      slot = Value();  // a repeated key: the later entry replaces the earlier
-      if (auto st = value(c, slot); !st) return st;
+      if (!next(c)) return fail(eof_byte());
+      // Keys mostly arrive in ascending order: then this appends. A repeated
+      // key: the later entry replaces the earlier, in its place.
+      auto make = [&map, key](auto&&... args) -> Value& {
+        auto [entry, inserted] = map.try_emplace(key, args...);
+        if (!inserted) entry->second = Value(std::forward<decltype(args)>(args)...);
+        return entry->second;
+      };
+      if (!value(c, make)) return false;
     }
   }
 
-  Status list(Value& out) {
-    out = Value(List());
-    List& items = out.list();
+  bool list(List& items) {
+    items.reserve(list_size_[depth_]);
+    auto make = [&items](auto&&... args) -> Value& {
+      return items.emplace_back(std::forward<decltype(args)>(args)...);
+    };
     for (;;) {
       char c;
-      if (!in_.pop_byte(c)) return eof_in("EOF reading list");
-      if (c == 'e') return {};
-      if (auto st = value(c, items.emplace_back()); !st) return st;
+      if (!next(c)) return fail(eof_in("EOF reading list"));
+      if (c == 'e') {
+        list_size_[depth_] = items.size();
+        return true;
+      }
+      if (!value(c, make)) return false;
     }
   }
 
-  Status integer(Value& out) {
+  // After the "i".
+  template <class Make>
+  bool integer(Make& make) {
+    // Fast path: [-]digits"e" within the run, 1 to 18 digits (no overflow
+    // possible), no leading zero, not "-0".
+    const char* q = p_;
+    const bool minus = q != end_ && *q == '-';
+    q += minus ? 1 : 0;
+    const char* const digits = q;
+    const char* const stop = end_ - digits > 19 ? digits + 19 : end_;
+    std::uint64_t n = 0;
+    while (q != stop && is_digit(*q)) n = n * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    const auto count = q - digits;
+    if (q != stop && *q == 'e' && count >= 1 && count <= 18 && (digits[0] != '0' || count == 1) &&
+        !(minus && n == 0)) {
+      p_ = q + 1;
+      make(static_cast<std::int64_t>(minus ? 0 - n : n));
+      return true;
+    }
+    return integer_bytewise(make);
+  }
+
+  template <class Make>
+  bool integer_bytewise(Make& make) {
     char c;
-    if (!in_.pop_byte(c)) return eof_in("EOF reading int");
+    if (!next(c)) return fail(eof_in("EOF reading int"));
     const bool negative = c == '-';
-    if (negative && !in_.pop_byte(c)) return eof_in("EOF reading negative int");
-    if (c == 'e') return ErrorReport("Integers must have a body");
+    if (negative && !next(c)) return fail(eof_in("EOF reading negative int"));
+    if (c == 'e') return fail(ErrorReport("Integers must have a body"));
     // The magnitude of the smallest int64 is one above the largest.
     const std::uint64_t limit =
         std::uint64_t{std::numeric_limits<std::int64_t>::max()} + (negative ? 1 : 0);
     std::uint64_t magnitude = 0;
     while (c != 'e') {
-      if (!is_digit(c)) return ErrorReport("Invalid character in integer: " + byte_char(c));
+      if (!is_digit(c)) return fail(ErrorReport("Invalid character in integer: " + byte_char(c)));
       const auto digit = static_cast<std::uint64_t>(c - '0');
-      if (magnitude > (limit - digit) / 10) return ErrorReport("Integer overflow");
+      if (magnitude > (limit - digit) / 10) return fail(ErrorReport("Integer overflow"));
       magnitude = magnitude * 10 + digit;
-      if (!in_.pop_byte(c)) return eof_byte();
-      if (magnitude == 0 && c != 'e') return ErrorReport("Leading zeros are illegal");
+      if (!next(c)) return fail(eof_byte());
+      if (magnitude == 0 && c != 'e') return fail(ErrorReport("Leading zeros are illegal"));
     }
-    if (negative && magnitude == 0) return ErrorReport("Negative zero is illegal");
+    if (negative && magnitude == 0) return fail(ErrorReport("Negative zero is illegal"));
     // 0 - magnitude wraps to the two's-complement value, INT64_MIN included.
-    out = Value(static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude));
-    return {};
+    make(static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude));
+    return true;
   }
 
-  // A string or dict key whose first byte `c` has been read.
-  Status string(char c, bool allow_leading_zeros, std::string& out) {
+  // A string or dict key whose first byte `c` has been read; `out` views the
+  // bytes, which may have been gathered in `scratch`.
+  bool string(char c, bool allow_leading_zeros, std::string_view& out, std::string& scratch) {
     std::uint64_t length = 0;
+    // Fast path: up to 19 digits (no overflow possible) and the ":" within
+    // the run, no leading zero.
+    const char* q = p_;
+    const char* const stop = end_ - q > 18 ? q + 18 : end_;
+    if (is_digit(c) && (c != '0' || (q != end_ && *q == ':'))) {
+      length = static_cast<std::uint64_t>(c - '0');
+      while (q != stop && is_digit(*q))
+        length = length * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    }
+    if (q != stop && *q == ':' && is_digit(c)) {
+      p_ = q + 1;
+    } else if (!length_bytewise(c, allow_leading_zeros, length)) {
+      return false;
+    }
+    // Check the length against what is there before taking it.
+    if (length > unread()) return fail(ErrorReport("EOF reading string content"));
+    out = take(static_cast<std::size_t>(length), scratch);
+    return true;
+  }
+
+  bool length_bytewise(char c, bool allow_leading_zeros, std::uint64_t& length) {
+    length = 0;
     while (c != ':') {
-      if (!is_digit(c)) return ErrorReport("Invalid character in string length: " + byte_char(c));
+      if (!is_digit(c)) {
+        return fail(ErrorReport("Invalid character in string length: " + byte_char(c)));
+      }
       const auto digit = static_cast<std::uint64_t>(c - '0');
       if (length > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-        return ErrorReport("String length overflow");
+        return fail(ErrorReport("String length overflow"));
       }
       length = length * 10 + digit;
-      if (!in_.pop_byte(c)) return eof_in("EOF reading string len");
+      if (!next(c)) return fail(eof_in("EOF reading string len"));
       if (length == 0 && c != ':' && !allow_leading_zeros) {
-        return ErrorReport("Leading zeros not allowed in string length");
+        return fail(ErrorReport("Leading zeros not allowed in string length"));
       }
     }
-    // Check the length against what is there before allocating for it.
-    if (length > in_.size()) return ErrorReport("EOF reading string content");
-    out.resize(static_cast<std::size_t>(length));
-    in_.read_exact(out.data(), out.size());
-    return {};
+    return true;
   }
 
   Message& in_;
+  const char* run_ = nullptr;
+  const char* p_ = nullptr;
+  const char* end_ = nullptr;
+  std::size_t after_ = 0;
   int depth_ = 0;
+  // The size of the last dict and list finished at each depth: the room
+  // reserved for the next one there, as siblings tend to be alike (a page of
+  // records). Each size is used once, so at most as much room is reserved as
+  // the input has entries.
+  std::size_t dict_size_[kMaxDecodeDepth + 2] = {};
+  std::size_t list_size_[kMaxDecodeDepth + 2] = {};
+  std::string scratch_;      // a value's bytes gathered across runs
+  std::string key_scratch_;  // a key's, which must outlive its value's
+  ErrorReport error_{""};
 };
 
 }  // namespace
@@ -276,10 +418,8 @@ void encode(Message& out, const Value& value, std::size_t pad_to) {
 }
 
 Result<Value> decode(Message& in) {
-  char first;
-  if (!in.pop_byte(first)) return eof_byte();
   Value out;
-  if (auto st = Decoder(in).value(first, out); !st) return std::move(st).error();
+  if (auto st = Decoder(in).top(out); !st) return std::move(st).error();
   return out;
 }
 

@@ -26,6 +26,10 @@ TEST(Bencode, DecodesValidForms) {
       {"i-7e", Value(-7), ""},
       {"i9223372036854775807e", Value(INT64_MAX), ""},
       {"i-9223372036854775808e", Value(INT64_MIN), ""},
+      {"i999999999999999999e", Value(std::int64_t{999999999999999999}), ""},
+      {"i-1000000000000000000e", Value(std::int64_t{-1000000000000000000}), ""},
+      {"i10e", Value(10), ""},
+      {"10:0123456789", Value("0123456789"), ""},
       {"0:", Value(""), ""},
       {"4:txid", Value("txid"), ""},
       {"3:\0\xFF\n"s, Value("\0\xFF\n"s), ""},
@@ -110,6 +114,9 @@ TEST(Bencode, DecodeFailuresInOrder) {
       {"3:ab", {"EOF reading string content"}},
       // A huge declared length must fail without reserving memory for it.
       {"18446744073709551615:abc", {"EOF reading string content"}},
+      {"9999999999999999999:abc", {"EOF reading string content"}},
+      {"d3:keyi12345678901234567e", {"EOF reading dict", eof}},
+      {"i12345678901234567x", {"Invalid character in integer: x"}},
       {"d1:a", {eof}},
   };
   for (const Case& c : cases) {
@@ -127,6 +134,51 @@ TEST(Bencode, FailureLeavesUnreadBytes) {
   m.push("li1ex2:ab");
   EXPECT_FALSE(decode(m));
   EXPECT_EQ(m.to_bytes(), "2:ab");
+}
+
+// The Message keeps its bytes in chunks; wherever a chunk ends inside the
+// input, decoding gives the same value or failure and consumes the same bytes.
+// Every chunk but the first is full, so zeros follow the input; the decoder
+// never reads more than a few of them.
+TEST(Bencode, DecodeIgnoresWhereChunksEnd) {
+  const std::vector<std::string> inputs = {
+      "d4:addr11:v20.0000.0013:lladdr18:receivedOutOfRangei-42ee",
+      "li1ei22e3:abcd0:1:\xFF"
+      "elee"
+      "trailing",
+      "d1:bi1e1:ai2e1:bi3ee",
+      "d00003:keyi1ee",
+      "i123x",
+      "d3:key",
+      "3:ab",
+      "li12",
+      "d1:a" + nested_lists(33, "") + "e",
+  };
+  for (const std::string& input : inputs) {
+    Message one_chunk;
+    one_chunk.push(input + std::string(64, '\0'));
+    const std::size_t before = one_chunk.size();
+    const auto expected = decode(one_chunk);
+    const std::size_t expected_consumed = before - one_chunk.size();
+    for (std::size_t k = 1; k < input.size(); ++k) {
+      SCOPED_TRACE(input + " split at " + std::to_string(k));
+      // The later bytes fill one chunk exactly; the first k sit in another.
+      Message m;
+      std::string later = input.substr(k);
+      later.resize(Message::kChunkSize, '\0');
+      m.push(later);
+      m.push(input.substr(0, k));
+      ASSERT_EQ(m.chunk_count(), 2u);
+      const auto got = decode(m);
+      ASSERT_EQ(got.ok(), expected.ok());
+      if (got) {
+        EXPECT_EQ(*got, *expected);
+      } else {
+        EXPECT_EQ(got.error(), expected.error());
+      }
+      EXPECT_EQ(k + Message::kChunkSize - m.size(), expected_consumed);
+    }
+  }
 }
 
 TEST(Bencode, EncodesCanonicalForm) {

@@ -166,9 +166,18 @@ class BasicDict {
   // Where `key` is or belongs, and whether it is there. A key above the last
   // one goes at the end without a search.
   std::pair<iterator, bool> locate(std::string_view key) {
-    if (entries_.empty() || entries_.back().first < key) return {end(), false};
+    if (entries_.empty() || above(key, entries_.back().first)) return {end(), false};
     const iterator it = lower_bound(key);
     return {it, it->first == key};  // not end(): the last key is >= key
+  }
+
+  // b < a, deciding on the first bytes without a library call when they differ
+  // (keys of one dict mostly do).
+  static bool above(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0]) {
+      return static_cast<unsigned char>(b[0]) < static_cast<unsigned char>(a[0]);
+    }
+    return b < a;
   }
 
   template <class K, class... Args>

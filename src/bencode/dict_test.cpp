@@ -44,9 +44,7 @@ void apply(Dict& d, const Step& s) {
   }
 }
 
-std::vector<std::pair<std::string, Value>> entries(const Dict& d) {
-  return {d.begin(), d.end()};
-}
+std::vector<std::pair<std::string, Value>> entries(const Dict& d) { return {d.begin(), d.end()}; }
 
 TEST(BencodeDict, KeepsKeysInByteOrderWithMapSemantics) {
   using E = std::vector<std::pair<std::string, Value>>;
@@ -63,19 +61,30 @@ TEST(BencodeDict, KeepsKeysInByteOrderWithMapSemantics) {
        {{Op::Assign, "m", 1}, {Op::Assign, "z", 2}, {Op::Assign, "a", 3}, {Op::Assign, "n", 4}},
        {{"a", 3}, {"m", 1}, {"n", 4}, {"z", 2}}},
       {"bytes compare unsigned, a prefix first",
-       {{Op::Assign, "\xFF", 1}, {Op::Assign, "\x7F", 2}, {Op::Assign, ""s, 3},
-        {Op::Assign, "\x00"s, 4}, {Op::Assign, "\xFF\x00"s, 5}},
+       {{Op::Assign, "\xFF", 1},
+        {Op::Assign, "\x7F", 2},
+        {Op::Assign, ""s, 3},
+        {Op::Assign, "\x00"s, 4},
+        {Op::Assign, "\xFF\x00"s, 5}},
        {{""s, 3}, {"\x00"s, 4}, {"\x7F", 2}, {"\xFF", 1}, {"\xFF\x00"s, 5}}},
       {"insert_or_assign and [] replace in place",
        {{Op::Assign, "a", 1}, {Op::Assign, "b", 2}, {Op::Assign, "a", 3}, {Op::Index, "b", 4}},
        {{"a", 3}, {"b", 4}}},
       {"emplace and try_emplace keep the first",
-       {{Op::Emplace, "k", 1}, {Op::Emplace, "k", 2}, {Op::TryEmplace, "k", 3},
-        {Op::TryEmplace, "a", 4}, {Op::TryEmplace, "a", 5}},
+       {{Op::Emplace, "k", 1},
+        {Op::Emplace, "k", 2},
+        {Op::TryEmplace, "k", 3},
+        {Op::TryEmplace, "a", 4},
+        {Op::TryEmplace, "a", 5}},
        {{"a", 4}, {"k", 1}}},
       {"erase of present and absent keys",
-       {{Op::Assign, "a", 1}, {Op::Assign, "b", 2}, {Op::Assign, "c", 3}, {Op::Erase, "b"},
-        {Op::Erase, "x"}, {Op::Erase, "c"}, {Op::Assign, "b", 4}},
+       {{Op::Assign, "a", 1},
+        {Op::Assign, "b", 2},
+        {Op::Assign, "c", 3},
+        {Op::Erase, "b"},
+        {Op::Erase, "x"},
+        {Op::Erase, "c"},
+        {Op::Assign, "b", 4}},
        {{"a", 1}, {"b", 4}}},
   };
   for (const Case& c : cases) {

@@ -56,6 +56,22 @@ class Message {
     }
     return pop_byte_slow(out);
   }
+  // The first contiguous run of content bytes, empty when there is none. It
+  // stays valid until the Message is next changed.
+  std::string_view front() const {
+    if (chunks_.empty()) return {};
+    const Chunk& top = chunks_.back();
+    return {top.storage.get() + top.start, top.len()};
+  }
+  // Removes the first n bytes, n <= front().size(), as pop() would. The bytes
+  // removed stay where they are, and views of them valid, until the next push().
+  void drop_front(std::size_t n) {
+    if (n == 0) return;
+    Chunk& top = chunks_.back();
+    top.start += n;
+    size_ -= n;
+    if (top.start == top.end) retire_top();
+  }
   // Exact-count read: removes exactly n bytes into `dest`, or returns false
   // and removes nothing when fewer than n are left (end of data).
   bool read_exact(char* dest, std::size_t n);

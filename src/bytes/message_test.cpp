@@ -4,6 +4,8 @@
 
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vvv {
 namespace {
@@ -42,6 +44,36 @@ TEST(Bytes, LargePushFillsTopChunkOnlyPartly) {
   EXPECT_EQ(m.chunk_count(), 1u);
   EXPECT_EQ(m.spare_count(), 1u);
   EXPECT_EQ(m.to_bytes(), data.substr(904));
+}
+
+// Reading run by run through front() and drop_front() sees the bytes in order
+// and retires each chunk as it empties, as pop() does.
+TEST(Bytes, FrontRunsCoverTheContentInOrder) {
+  std::string data(9000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13);
+  Message m;
+  EXPECT_TRUE(m.front().empty());
+  m.drop_front(0);
+  m.push(data);
+  std::string seen;
+  std::vector<std::size_t> runs;
+  while (!m.empty()) {
+    const std::string_view run = m.front();
+    ASSERT_FALSE(run.empty());
+    runs.push_back(run.size());
+    // Part of the run first, then the rest.
+    const std::size_t part = run.size() / 3;
+    seen.append(run.substr(0, part));
+    m.drop_front(part);
+    EXPECT_EQ(m.front(), run.substr(part));
+    seen.append(m.front());
+    m.drop_front(m.front().size());
+    EXPECT_EQ(m.size(), data.size() - seen.size());
+  }
+  EXPECT_EQ(seen, data);
+  EXPECT_EQ(runs, (std::vector<std::size_t>{808, 4096, 4096}));
+  EXPECT_EQ(m.chunk_count(), 0u);
+  EXPECT_EQ(m.spare_count(), 3u);
 }
 
 TEST(Bytes, PopCopiesAtMostTheContent) {
