@@ -31,8 +31,31 @@ inline void copy_bytes(char* dst, const char* src, std::size_t n) {
   }
 }
 
+// Writes the decimal digits of n ending just before p; returns where they
+// start. Two digits per step from a table of pairs.
+inline char* put_digits(char* p, std::uint64_t n) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  while (n >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (n >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * n, 2);
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  return p;
+}
+
 // Collects the bytes written (last first) in a stack buffer and prepends
-// them to the Message in pieces, so a token costs no call into Message.
+// them to the Message in pieces, so a token costs no call into Message. Each
+// token, or each dict entry with a scalar value, checks for room once and is
+// then written without checks.
 class Encoder {
  public:
   explicit Encoder(Message& out) : out_(out) {}
@@ -46,7 +69,8 @@ class Encoder {
         string(value.bytes());
         return;
       case Kind::Int:
-        integer(value.integer());
+        room(kMaxInt);
+        at_ = put_int(at_, value.integer());
         return;
       case Kind::List: {
         put('e');
@@ -58,10 +82,7 @@ class Encoder {
       case Kind::Dict: {
         put('e');
         const Dict& dict = value.dict();
-        for (auto it = dict.rbegin(); it != dict.rend(); ++it) {
-          this->value(it->second, 0);
-          string(it->first);
-        }
+        for (auto it = dict.rbegin(); it != dict.rend(); ++it) entry(it->first, it->second);
         // The zeros read as leading zeros of the first key's length, so an
         // empty dict (no key to carry them) is never padded.
         if (pad_to > 1 && !dict.empty()) {
@@ -75,75 +96,91 @@ class Encoder {
   }
 
  private:
-  static constexpr std::size_t kCapacity = 512;
-  static constexpr std::size_t kMaxToken = 24;  // "i", "-", 20 digits, "e"
+  static constexpr std::size_t kCapacity = 2048;
+  static constexpr std::size_t kMaxInt = 22;           // "i", "-", 19 digits, "e"
+  static constexpr std::size_t kMaxLength = 21;        // 20 digits, ":"
+  static constexpr std::size_t kLong = kCapacity / 4;  // longer strings go to the Message directly
 
-  std::size_t size() const { return out_.size() + used_; }
+  // "i" [-] digits "e" ending just before p.
+  static char* put_int(char* p, std::int64_t n) {
+    *--p = 'e';
+    // Unsigned negation gives the magnitude of INT64_MIN without overflow.
+    const auto u = static_cast<std::uint64_t>(n);
+    p = put_digits(p, n < 0 ? 0 - u : u);
+    if (n < 0) *--p = '-';
+    *--p = 'i';
+    return p;
+  }
+  // length ":" bytes ending just before p; b is short.
+  static char* put_string(char* p, std::string_view b) {
+    p -= b.size();
+    copy_bytes(p, b.data(), b.size());
+    *--p = ':';
+    return put_digits(p, b.size());
+  }
+
+  std::size_t used() const { return static_cast<std::size_t>(buf_ + kCapacity - at_); }
+  std::size_t size() const { return out_.size() + used(); }
 
   void flush() {
-    out_.push(std::string_view(buf_ + kCapacity - used_, used_));
-    used_ = 0;
+    out_.push(std::string_view(at_, used()));
+    at_ = buf_ + kCapacity;
   }
-  // Room for n more bytes in front of the staged ones.
-  char* reserve(std::size_t n) {
-    if (kCapacity - used_ < n) flush();
-    return buf_ + kCapacity - used_;  // one past the room
+  // Room for n <= kCapacity more bytes in front of the staged ones.
+  void room(std::size_t n) {
+    if (static_cast<std::size_t>(at_ - buf_) < n) flush();
   }
 
   void put(char c) {
-    reserve(1)[-1] = c;
-    ++used_;
-  }
-
-  void bytes(std::string_view b) {
-    if (b.size() > kCapacity / 4) {
-      flush();
-      out_.push(b);
-      return;
-    }
-    char* end = reserve(b.size());
-    copy_bytes(end - b.size(), b.data(), b.size());
-    used_ += b.size();
-  }
-
-  // Writes the decimal digits of n in front of the staged bytes.
-  void digits(std::uint64_t n) {
-    char* const end = reserve(kMaxToken);
-    char* p = end;
-    do {
-      *--p = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n != 0);
-    used_ += static_cast<std::size_t>(end - p);
-  }
-
-  void integer(std::int64_t n) {
-    put('e');
-    // Unsigned negation gives the magnitude of INT64_MIN without overflow.
-    const auto u = static_cast<std::uint64_t>(n);
-    digits(n < 0 ? 0 - u : u);
-    if (n < 0) put('-');
-    put('i');
+    room(1);
+    *--at_ = c;
   }
 
   void string(std::string_view b) {
-    bytes(b);
-    put(':');
-    digits(b.size());
+    if (b.size() > kLong) {
+      flush();
+      out_.push(b);
+      room(kMaxLength);
+      *--at_ = ':';
+      at_ = put_digits(at_, b.size());
+      return;
+    }
+    room(b.size() + kMaxLength);
+    at_ = put_string(at_, b);
+  }
+
+  // One dict entry, its value first (the bytes go last first).
+  void entry(std::string_view key, const Value& v) {
+    if (key.size() <= kLong) {
+      if (v.kind() == Kind::Int) {
+        room(key.size() + kMaxLength + kMaxInt);
+        at_ = put_string(put_int(at_, v.integer()), key);
+        return;
+      }
+      if (v.kind() == Kind::String && v.bytes().size() <= kLong) {
+        room(key.size() + v.bytes().size() + 2 * kMaxLength);
+        at_ = put_string(put_string(at_, v.bytes()), key);
+        return;
+      }
+    }
+    value(v, 0);
+    string(key);
   }
 
   void zeros(std::size_t n) {
     static constexpr std::string_view kZeros = "0000000000000000000000000000000000000000";
     while (n > 0) {
       const std::size_t k = n < kZeros.size() ? n : kZeros.size();
-      bytes(kZeros.substr(0, k));
+      room(k);
+      at_ -= k;
+      std::memcpy(at_, kZeros.data(), k);
       n -= k;
     }
   }
 
   Message& out_;
-  std::size_t used_ = 0;  // staged bytes, at the end of buf_
   char buf_[kCapacity];
+  char* at_ = buf_ + kCapacity;  // the first staged byte; they run to the end of buf_
 };
 
 // ---- Decoding.
