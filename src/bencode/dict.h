@@ -160,7 +160,8 @@ class BasicDict {
   iterator erase(const_iterator pos) { return entries_.erase(pos); }
   iterator erase(iterator pos) { return entries_.erase(pos); }
 
-  friend bool operator==(const BasicDict&, const BasicDict&) = default;
+  // Not defaulted: clang would then need V complete where Value declares its member.
+  friend bool operator==(const BasicDict& a, const BasicDict& b) { return a.entries_ == b.entries_; }
 
  private:
   // Where `key` is or belongs, and whether it is there. A key above the last
