@@ -205,14 +205,17 @@ Result<Dict, ErrorReport> available_functions(Dict& answer) {
 
 }  // namespace
 
+// call() and invoke() are plain functions returning the lazily started
+// limited_call(), which owns copies of everything it uses: no coroutine frame
+// of their own per call.
 asio::awaitable<CallResult> call(Connection conn, std::string name, Dict args,
                                  std::chrono::milliseconds limit, bool no_auth) {
-  co_return co_await limited_call(ConnectionAccess::state(conn), std::move(name), std::move(args),
-                                  limit, no_auth);
+  return limited_call(ConnectionAccess::state(conn), std::move(name), std::move(args), limit,
+                      no_auth);
 }
 
 asio::awaitable<CallResult> invoke(Connection conn, std::string name, Dict args) {
-  co_return co_await call(std::move(conn), std::move(name), std::move(args), kCallLimit, false);
+  return call(std::move(conn), std::move(name), std::move(args), kCallLimit, false);
 }
 
 asio::awaitable<Result<Connection, AdminError>> connect(asio::any_io_executor blocking,
