@@ -1,8 +1,11 @@
 // Value: the bencode value that every admin request and answer is made of.
 //
 // A tagged union of four kinds, in this order: String (any bytes), Dict
-// (byte-string keys kept in ascending unsigned-byte order; inserting a key
-// that is present replaces its value), Int (signed 64-bit) and List. A Value
+// (byte-string keys kept in ascending unsigned-byte order; a repeated key's
+// later value replaces the earlier one when the decoder or the text parser
+// reads it, and insert_or_assign and operator[] replace too, while emplace and
+// try_emplace keep the present value, as with std::map), Int (signed 64-bit)
+// and List. A Value
 // owns everything inside it: a tree, no sharing, no cycles.
 //
 // The typed views fail with the program's fixed vocabulary, which commands
