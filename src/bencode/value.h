@@ -5,8 +5,7 @@
 // later value replaces the earlier one when the decoder or the text parser
 // reads it, and insert_or_assign and operator[] replace too, while emplace and
 // try_emplace keep the present value, as with std::map), Int (signed 64-bit)
-// and List. A Value
-// owns everything inside it: a tree, no sharing, no cycles.
+// and List. A Value owns everything inside it: a tree, no sharing, no cycles.
 //
 // The typed views fail with the program's fixed vocabulary, which commands
 // pass on to the user unchanged: "Incorrect type", "Number out of range",
