@@ -8,6 +8,12 @@ endif()
 if(VVV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+elseif(NOT VVV_FUZZ)
+  # Each function and object in a section of its own, unreferenced ones
+  # dropped at link time: a smaller binary maps and relocates fewer pages
+  # when a short command starts.
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections -Wl,-O1)
 endif()
 
 # vvv_library(NAME SOURCES... DEPS ...): a static library for one subsystem.

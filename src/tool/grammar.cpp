@@ -6,6 +6,8 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "base/utf8.h"
@@ -407,7 +409,12 @@ struct Node {
 
 class Parser {
  public:
-  explicit Parser(std::string bin) : bin_(std::move(bin)) {
+  // Only the subcommands whose names occur among `tokens` are built: CLI11
+  // matches a subcommand by its exact name, so one that is never named can
+  // never be matched, and leaving it out only saves building it (a good
+  // part of the start-up of a short command).
+  Parser(std::string bin, const std::vector<std::string>& tokens)
+      : bin_(std::move(bin)), named_(tokens.begin(), tokens.end()) {
     root_.name(kToolName);
     build(root_, "");
   }
@@ -441,6 +448,7 @@ class Parser {
     if (!subs.empty()) {
       app.require_subcommand(0, 1);
       for (const auto* s : subs) {
+        if (!named_.contains(std::string(last_word(s->path)))) continue;
         CLI::App* sub = app.add_subcommand(std::string(last_word(s->path)), "");
         build(*sub, s->path);
       }
@@ -461,6 +469,7 @@ class Parser {
   }
 
   std::string bin_;
+  std::set<std::string, std::less<>> named_;
   CLI::App root_;
   std::map<std::string, Node> nodes_;
 };
@@ -762,7 +771,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& argv) {
                           2};
     }
   }
-  Parser parser(bin);
+  Parser parser(bin, tokens);
   return parser.run(std::move(tokens));
 }
 
