@@ -1,5 +1,7 @@
 #include "tool/grammar.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace vvv {
@@ -69,6 +71,22 @@ TEST(Grammar, UsageErrorsAndHelpRequests) {
     std::string line;
     for (const auto& w : c.words) line += w + " ";
     EXPECT_EQ(status_of(parse(c.words)), c.status) << line;
+  }
+}
+
+// A command word is a subcommand only at its own level; elsewhere it is an
+// unexpected argument of the level reached, named as typed.
+TEST(Grammar, CommandWordsOfOtherLevelsAreUnexpected) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"show"}, "unexpected argument 'show' found\n\nUsage: vevivivuve [OPTIONS] <COMMAND>"},
+      {{"peers", "show", "util"}, "unexpected argument 'util' found\n\nUsage: vevivivuve peers show"},
+      {{"util", "keygen", "keygen"}, "unexpected argument 'keygen' found"},
+      {{"session", "peers"}, "unexpected argument 'peers' found\n\nUsage: vevivivuve session"},
+  };
+  for (const auto& [words, message] : cases) {
+    const ParseOutcome out = parse(words);
+    ASSERT_EQ(status_of(out), 2) << words.back();
+    EXPECT_NE(text_of(out).find(message), std::string::npos) << text_of(out);
   }
 }
 
