@@ -49,6 +49,7 @@ std::string sha256_hex(std::string_view bytes) {
 
 Value plain_request(std::string_view name, Dict args, std::string_view txid) {
   Dict request;
+  request.reserve(3);
   request.emplace("args", Value(std::move(args)));
   request.emplace("q", Value(name));
   request.emplace("txid", Value(txid));
@@ -60,6 +61,7 @@ Value authenticated_request(std::string_view name, Dict args, std::string_view c
   std::string salted(password);
   salted += cookie;
   Dict request;
+  request.reserve(6);
   request.emplace("aq", Value(name));
   request.emplace("args", Value(std::move(args)));
   request.emplace("cookie", Value(cookie));

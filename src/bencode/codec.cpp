@@ -11,6 +11,10 @@
 namespace vvv {
 namespace {
 
+// Entries reserved for the outermost dict of a decode: more than an admin
+// answer usually has (a fixed 1 KiB or so, whatever the input).
+constexpr std::size_t kOutermostDictRoom = 16;
+
 // ---- Encoding: every value is written last byte first.
 
 // Copies n bytes without a library call for the short tokens that make up
@@ -190,6 +194,19 @@ ErrorReport eof_in(const char* what) { return ErrorReport(what).caused_by(eof_by
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Bytes already in one piece, read the way the decoder reads a Message: the
+// whole rest is one run.
+class ByteView {
+ public:
+  explicit ByteView(std::string_view bytes) : rest_(bytes) {}
+  std::string_view front() const { return rest_; }
+  void drop_front(std::size_t n) { rest_.remove_prefix(n); }
+  std::size_t size() const { return rest_.size(); }
+
+ private:
+  std::string_view rest_;
+};
+
 // Reads the Message run by run (Message::front) through a plain pointer and
 // gives back what it consumed when it moves to the next run and when it is
 // done, so the Message ends as if the bytes had been popped one at a time.
@@ -202,9 +219,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Common well-formed tokens are parsed straight from the run; anything else
 // (a token across two runs, a malformed one) goes through the byte-at-a-time
 // path, which holds all the rules and failure messages.
+//
+// `In` is the Message, or ByteView for bytes that are already contiguous.
+template <class In>
 class Decoder {
  public:
-  explicit Decoder(Message& in) : in_(in) { load(); }
+  explicit Decoder(In& in) : in_(in) { load(); }
   ~Decoder() { in_.drop_front(static_cast<std::size_t>(p_ - run_)); }
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
@@ -302,7 +322,10 @@ class Decoder {
     // Leading zeros in the first key's length are padding, allowed only for
     // the outermost value (the depth counter already counts this dict).
     bool allow_padding = depth_ == 1;
-    map.reserve(dict_size_[depth_]);
+    // The outermost dict (a whole request or answer) has no sibling to go by;
+    // room for a typical answer's entries spares it growing step by step.
+    const std::size_t room = dict_size_[depth_];
+    map.reserve(room == 0 && depth_ == 1 ? kOutermostDictRoom : room);
     for (;;) {
       char c;
       if (!next(c)) return fail(eof_in("EOF reading dict"));
@@ -431,7 +454,7 @@ class Decoder {
     return true;
   }
 
-  Message& in_;
+  In& in_;
   const char* run_ = nullptr;
   const char* p_ = nullptr;
   const char* end_ = nullptr;
@@ -439,8 +462,8 @@ class Decoder {
   int depth_ = 0;
   // The size of the last dict and list finished at each depth: the room
   // reserved for the next one there, as siblings tend to be alike (a page of
-  // records). Each size is used once, so at most as much room is reserved as
-  // the input has entries.
+  // records). Each size is used once, so apart from the outermost dict's
+  // fixed room at most as much room is reserved as the input has entries.
   std::size_t dict_size_[kMaxDecodeDepth + 2] = {};
   std::size_t list_size_[kMaxDecodeDepth + 2] = {};
   std::string scratch_;      // a value's bytes gathered across runs
@@ -467,9 +490,10 @@ std::string encode_to_bytes(const Value& value) {
 }
 
 Result<Value> decode_bytes(std::string_view bytes) {
-  Message m;
-  m.push(bytes);
-  return decode(m);
+  ByteView in(bytes);
+  Value out;
+  if (auto st = Decoder(in).top(out); !st) return std::move(st).error();
+  return out;
 }
 
 }  // namespace vvv

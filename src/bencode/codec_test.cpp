@@ -60,6 +60,10 @@ TEST(Bencode, DecodesValidForms) {
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(*r, c.expected);
     EXPECT_EQ(m.to_bytes(), c.rest);
+    // Contiguous bytes take the decoder's other input path.
+    auto from_bytes = decode_bytes(c.input);
+    ASSERT_TRUE(from_bytes) << from_bytes.error().message();
+    EXPECT_EQ(*from_bytes, c.expected);
   }
 }
 
@@ -121,11 +125,14 @@ TEST(Bencode, DecodeFailuresInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    auto r = decode_bytes(c.input);
-    ASSERT_FALSE(r);
-    std::vector<std::string> chain = {r.error().message()};
-    chain.insert(chain.end(), r.error().causes().begin(), r.error().causes().end());
-    EXPECT_EQ(chain, c.chain);
+    Message m;
+    m.push(c.input);
+    for (auto r : {decode_bytes(c.input), decode(m)}) {
+      ASSERT_FALSE(r);
+      std::vector<std::string> chain = {r.error().message()};
+      chain.insert(chain.end(), r.error().causes().begin(), r.error().causes().end());
+      EXPECT_EQ(chain, c.chain);
+    }
   }
 }
 

@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
     outcome = vvv::run_local(args);
   } else {
     try {
-      asio::io_context io(1);
+      // Only this thread performs I/O on the context; the worker thread only
+      // posts its result back, which the scheduler still locks for.
+      asio::io_context io(ASIO_CONCURRENCY_HINT_UNSAFE_IO);
       // The only blocking work is the one config-file read of a command: a
       // single worker is enough, and each further thread would only add to
       // the start-up of every connecting command.
