@@ -326,10 +326,12 @@ class Decoder {
     // room for a typical answer's entries spares it growing step by step.
     const std::size_t room = dict_size_[depth_];
     map.reserve(room == 0 && depth_ == 1 ? kOutermostDictRoom : room);
+    bool unordered = false;
     for (;;) {
       char c;
       if (!next(c)) return fail(eof_in("EOF reading dict"));
       if (c == 'e') {
+        if (unordered) map.restore_order();
         dict_size_[depth_] = map.size();
         return true;
       }
@@ -338,8 +340,14 @@ class Decoder {
       allow_padding = false;
       if (!next(c)) return fail(eof_byte());
       // Keys mostly arrive in ascending order: then this appends. A repeated
-      // key: the later entry replaces the earlier, in its place.
-      auto make = [&map, key](auto&&... args) -> Value& {
+      // key: the later entry replaces the earlier, in its place. Once a key
+      // arrives out of order, the rest is appended as it comes and sorted at
+      // the end, so that no order of keys costs more than O(n log n).
+      if (!unordered && !map.empty() && key <= map.rbegin()->first) {
+        unordered = key < map.rbegin()->first;
+      }
+      auto make = [&map, key, unordered](auto&&... args) -> Value& {
+        if (unordered) return map.append_unordered(key, std::forward<decltype(args)>(args)...);
         auto [entry, inserted] = map.try_emplace(key, args...);
         if (!inserted) entry->second = Value(std::forward<decltype(args)>(args)...);
         return entry->second;

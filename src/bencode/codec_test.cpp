@@ -39,6 +39,11 @@ TEST(Bencode, DecodesValidForms) {
       {"d1:ai1e1:bli2eee", Value(Dict{{"a", Value(1)}, {"b", Value(List{Value(2)})}}), ""},
       {"d1:bi1e1:ai2ee", Value(Dict{{"a", Value(2)}, {"b", Value(1)}}), ""},
       {"d1:ai1e1:ai2ee", Value(Dict{{"a", Value(2)}}), ""},
+      // Out of order with repeats: sorted, and the later of equal keys wins.
+      {"d1:ci1e1:bi2e1:ai3e1:bi4ee", Value(Dict{{"a", Value(3)}, {"b", Value(4)}, {"c", Value(1)}}),
+       ""},
+      {"d1:bd1:yi1e1:xi2ee1:ai3ee",
+       Value(Dict{{"a", Value(3)}, {"b", Value(Dict{{"x", Value(2)}, {"y", Value(1)}})}}), ""},
       {"d:i1ee", Value(Dict{{"", Value(1)}}), ""},
       {"d00001:ai1ee", Value(Dict{{"a", Value(1)}}), ""},
       {"d0:i1ee", Value(Dict{{"", Value(1)}}), ""},

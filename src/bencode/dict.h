@@ -160,6 +160,33 @@ class BasicDict {
   iterator erase(const_iterator pos) { return entries_.erase(pos); }
   iterator erase(iterator pos) { return entries_.erase(pos); }
 
+  // For a reader of untrusted input whose keys may come in any order: appends
+  // an entry without looking at the others, so the dict is out of order until
+  // restore_order() is called, and nothing else may be used in between but
+  // size(), empty() and this. Avoids inserting into the middle again and
+  // again, which would cost O(n^2) for keys in descending order.
+  template <class K, class... Args>
+    requires std::convertible_to<K, std::string_view>
+  V& append_unordered(K&& key, Args&&... args) {
+    return place(end(), std::forward<K>(key), std::forward<Args>(args)...)->second;
+  }
+  // Sorts the entries appended by append_unordered() in O(n log n); of
+  // entries with equal keys the one appended last stays, as if each had been
+  // put in with insert_or_assign.
+  void restore_order() {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
+    iterator out = begin();
+    for (iterator it = begin(); it != end();) {
+      iterator next = it + 1;
+      while (next != end() && next->first == it->first) it = next++;
+      if (out != it) *out = std::move(*it);
+      ++out;
+      it = next;
+    }
+    entries_.erase(out, end());
+  }
+
   // Not defaulted: clang would then need V complete where Value declares its member.
   friend bool operator==(const BasicDict& a, const BasicDict& b) { return a.entries_ == b.entries_; }
 

@@ -151,5 +151,25 @@ TEST(BencodeDict, AgreesWithStdMap) {
   }
 }
 
+// Unordered appends, then one sort: the same entries as assigning each in
+// turn (the later of equal keys wins), for any order of keys.
+TEST(BencodeDict, UnorderedAppendsSortToAssignedEntries) {
+  std::mt19937 rng(11);
+  const std::string keys[] = {"", "a", "ab", "b", "\x80", "\xFF", "addr", "zz"};
+  for (int round = 0; round < 50; ++round) {
+    Dict d;
+    std::map<std::string, Value, std::less<>> model;
+    for (int i = 0; i < 20; ++i) {
+      const std::string& key = keys[rng() % std::size(keys)];
+      const int value = static_cast<int>(rng() % 100);
+      d.append_unordered(key, value);
+      model.insert_or_assign(key, Value(value));
+    }
+    d.restore_order();
+    ASSERT_EQ(entries(d), (std::vector<std::pair<std::string, Value>>(model.begin(), model.end())))
+        << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace vvv
