@@ -194,6 +194,15 @@ ErrorReport eof_in(const char* what) { return ErrorReport(what).caused_by(eof_by
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether `key` sorts after `last` (unsigned bytes), deciding on the first
+// bytes without a library call when they differ, as a dict's keys mostly do.
+bool follows(std::string_view key, std::string_view last) {
+  if (!key.empty() && !last.empty() && key[0] != last[0]) {
+    return static_cast<unsigned char>(key[0]) > static_cast<unsigned char>(last[0]);
+  }
+  return key > last;
+}
+
 // Bytes already in one piece, read the way the decoder reads a Message: the
 // whole rest is one run.
 class ByteView {
@@ -343,8 +352,8 @@ class Decoder {
       // key: the later entry replaces the earlier, in its place. Once a key
       // arrives out of order, the rest is appended as it comes and sorted at
       // the end, so that no order of keys costs more than O(n log n).
-      if (!unordered && !map.empty() && key <= map.rbegin()->first) {
-        unordered = key < map.rbegin()->first;
+      if (!unordered && !map.empty() && !follows(key, map.rbegin()->first)) {
+        unordered = key != map.rbegin()->first;
       }
       auto make = [&map, key, unordered](auto&&... args) -> Value& {
         if (unordered) return map.append_unordered(key, std::forward<decltype(args)>(args)...);
