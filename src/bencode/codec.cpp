@@ -348,18 +348,21 @@ class Decoder {
       if (!string(c, allow_padding, key, key_scratch_)) return false;
       allow_padding = false;
       if (!next(c)) return fail(eof_byte());
-      // Keys mostly arrive in ascending order: then this appends. A repeated
-      // key: the later entry replaces the earlier, in its place. Once a key
-      // arrives out of order, the rest is appended as it comes and sorted at
-      // the end, so that no order of keys costs more than O(n log n).
+      // Keys mostly arrive in ascending order: then this appends. A repeat of
+      // the last key replaces its value in place. Once a key arrives out of
+      // order, the rest is appended as it comes and sorted at the end (where
+      // the later of equal keys wins), so that no order of keys costs more
+      // than O(n log n).
+      bool replace_last = false;
       if (!unordered && !map.empty() && !follows(key, map.rbegin()->first)) {
-        unordered = key != map.rbegin()->first;
+        replace_last = key == map.rbegin()->first;
+        unordered = !replace_last;
       }
-      auto make = [&map, key, unordered](auto&&... args) -> Value& {
-        if (unordered) return map.append_unordered(key, std::forward<decltype(args)>(args)...);
-        auto [entry, inserted] = map.try_emplace(key, args...);
-        if (!inserted) entry->second = Value(std::forward<decltype(args)>(args)...);
-        return entry->second;
+      auto make = [&map, key, replace_last](auto&&... args) -> Value& {
+        if (!replace_last) return map.append_unordered(key, std::forward<decltype(args)>(args)...);
+        Value& last = map.rbegin()->second;
+        last = Value(std::forward<decltype(args)>(args)...);
+        return last;
       };
       if (!value(c, make)) return false;
     }
