@@ -194,15 +194,6 @@ ErrorReport eof_in(const char* what) { return ErrorReport(what).caused_by(eof_by
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether `key` sorts after `last` (unsigned bytes), deciding on the first
-// bytes without a library call when they differ, as a dict's keys mostly do.
-bool follows(std::string_view key, std::string_view last) {
-  if (!key.empty() && !last.empty() && key[0] != last[0]) {
-    return static_cast<unsigned char>(key[0]) > static_cast<unsigned char>(last[0]);
-  }
-  return key > last;
-}
-
 // Bytes already in one piece, read the way the decoder reads a Message: the
 // whole rest is one run.
 class ByteView {
@@ -354,12 +345,12 @@ class Decoder {
       // the later of equal keys wins), so that no order of keys costs more
       // than O(n log n).
       bool replace_last = false;
-      if (!unordered && !map.empty() && !follows(key, map.rbegin()->first)) {
+      if (!unordered && !map.empty() && !Dict::key_follows(key, map.rbegin()->first)) {
         replace_last = key == map.rbegin()->first;
         unordered = !replace_last;
       }
       auto make = [&map, key, replace_last](auto&&... args) -> Value& {
-        if (!replace_last) return map.append_unordered(key, std::forward<decltype(args)>(args)...);
+        if (!replace_last) return map.append(key, std::forward<decltype(args)>(args)...);
         Value& last = map.rbegin()->second;
         last = Value(std::forward<decltype(args)>(args)...);
         return last;

@@ -160,17 +160,18 @@ class BasicDict {
   iterator erase(const_iterator pos) { return entries_.erase(pos); }
   iterator erase(iterator pos) { return entries_.erase(pos); }
 
-  // For a reader of untrusted input whose keys may come in any order: appends
-  // an entry without looking at the others, so the dict is out of order until
-  // restore_order() is called, and nothing else may be used in between but
-  // size(), empty() and this. Avoids inserting into the middle again and
-  // again, which would cost O(n^2) for keys in descending order.
+  // Appends an entry at the end without a search, for a reader of untrusted
+  // input whose keys may come in any order. The dict stays in order while
+  // each key follows the last (key_follows); after any other key it is out of
+  // order until restore_order(), and nothing but appending, size(), empty()
+  // and the entries themselves may be used in between. Inserting each key in
+  // its place instead would cost O(n^2) for keys in descending order.
   template <class K, class... Args>
     requires std::convertible_to<K, std::string_view>
-  V& append_unordered(K&& key, Args&&... args) {
+  V& append(K&& key, Args&&... args) {
     return place(end(), std::forward<K>(key), std::forward<Args>(args)...)->second;
   }
-  // Sorts the entries appended by append_unordered() in O(n log n); of
+  // Sorts the entries appended by append() in O(n log n); of
   // entries with equal keys the one appended last stays, as if each had been
   // put in with insert_or_assign.
   void restore_order() {
@@ -187,6 +188,15 @@ class BasicDict {
     entries_.erase(out, end());
   }
 
+  // Whether `key` sorts after `last` (unsigned bytes), deciding on the first
+  // bytes without a library call when they differ, as a dict's keys mostly do.
+  static bool key_follows(std::string_view key, std::string_view last) {
+    if (!key.empty() && !last.empty() && key[0] != last[0]) {
+      return static_cast<unsigned char>(key[0]) > static_cast<unsigned char>(last[0]);
+    }
+    return key > last;
+  }
+
   // Not defaulted: clang would then need V complete where Value declares its member.
   friend bool operator==(const BasicDict& a, const BasicDict& b) { return a.entries_ == b.entries_; }
 
@@ -194,18 +204,9 @@ class BasicDict {
   // Where `key` is or belongs, and whether it is there. A key above the last
   // one goes at the end without a search.
   std::pair<iterator, bool> locate(std::string_view key) {
-    if (entries_.empty() || above(key, entries_.back().first)) return {end(), false};
+    if (entries_.empty() || key_follows(key, entries_.back().first)) return {end(), false};
     const iterator it = lower_bound(key);
     return {it, it->first == key};  // not end(): the last key is >= key
-  }
-
-  // b < a, deciding on the first bytes without a library call when they differ
-  // (keys of one dict mostly do).
-  static bool above(std::string_view a, std::string_view b) {
-    if (!a.empty() && !b.empty() && a[0] != b[0]) {
-      return static_cast<unsigned char>(b[0]) < static_cast<unsigned char>(a[0]);
-    }
-    return b < a;
   }
 
   template <class K, class... Args>

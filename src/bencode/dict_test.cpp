@@ -162,7 +162,7 @@ TEST(BencodeDict, UnorderedAppendsSortToAssignedEntries) {
     for (int i = 0; i < 20; ++i) {
       const std::string& key = keys[rng() % std::size(keys)];
       const int value = static_cast<int>(rng() % 100);
-      d.append_unordered(key, value);
+      d.append(key, value);
       model.insert_or_assign(key, Value(value));
     }
     d.restore_order();

@@ -448,8 +448,9 @@ class Parser {
     if (!subs.empty()) {
       app.require_subcommand(0, 1);
       for (const auto* s : subs) {
-        if (!named_.contains(std::string(last_word(s->path)))) continue;
-        CLI::App* sub = app.add_subcommand(std::string(last_word(s->path)), "");
+        const std::string name(last_word(s->path));
+        if (!named_.contains(name)) continue;
+        CLI::App* sub = app.add_subcommand(name, "");
         build(*sub, s->path);
       }
     }
