@@ -8,9 +8,13 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <random>
 #include <string_view>
+#include <tuple>
 
 #include "admin/async_lock.h"
 #include "admin/protocol.h"
@@ -18,10 +22,21 @@
 
 namespace vvv {
 
+// The time limit of one call, as the connection's deadline timer sees it:
+// registered while the call runs. When the limit passes, the call is marked
+// expired and the operation it is waiting on (lock, send or receive) is
+// cancelled through `signal`.
+struct CallLimit {
+  std::chrono::steady_clock::time_point at;
+  asio::cancellation_signal signal;
+  bool expired = false;
+};
+
 struct Connection::State {
   State(const asio::any_io_executor& executor, std::string pass, std::uint64_t seed)
       : socket(executor),
         lock(executor),
+        timer(executor),
         txid_seed(seed),
         txid_counter(seed),
         password(std::move(pass)),
@@ -29,6 +44,15 @@ struct Connection::State {
 
   asio::ip::udp::socket socket;
   AsyncLock lock;
+  // One timer serves the limits of all calls: it is armed for the earliest
+  // limit only when it is not already armed for an earlier time, and when it
+  // fires it expires the calls whose limit has passed and is armed again for
+  // the earliest of the rest. A call that ends before its limit leaves the
+  // timer alone, so a run of calls costs no timer operation per call.
+  asio::steady_timer timer;
+  std::optional<std::chrono::steady_clock::time_point> armed_for;
+  std::uint64_t arm_count = 0;  // tells the handler of the latest wait from earlier ones
+  std::vector<CallLimit*> limits;
   const std::uint64_t txid_seed;
   std::atomic<std::uint64_t> txid_counter;
   const std::string password;
@@ -91,50 +115,77 @@ bool is_stale_answer(const State& state, const Dict& answer, std::uint64_t own) 
   return txid && *txid != own && *txid >= state.txid_seed && *txid < state.txid_counter.load();
 }
 
-// The time limit of one call. When the timer fires, the call is marked
-// expired and the operation it is waiting on (lock, send or receive) is
-// cancelled; the call checks expired() before each wait, so a limit that
+void arm_timer(const std::shared_ptr<State>& state, std::chrono::steady_clock::time_point at);
+
+// Expires every registered call whose limit has passed, then arms the timer
+// for the earliest limit still to come.
+void on_timer(const std::shared_ptr<State>& state) {
+  const auto now = std::chrono::steady_clock::now();
+  // One call at a time, searching afresh after each: emitting a signal may
+  // end calls and so change the registry.
+  for (;;) {
+    auto due = std::find_if(state->limits.begin(), state->limits.end(),
+                            [now](const CallLimit* l) { return !l->expired && l->at <= now; });
+    if (due == state->limits.end()) break;
+    (*due)->expired = true;
+    (*due)->signal.emit(asio::cancellation_type::all);
+  }
+  std::optional<std::chrono::steady_clock::time_point> next;
+  for (const CallLimit* l : state->limits) {
+    if (!l->expired && (!next || l->at < *next)) next = l->at;
+  }
+  if (next) arm_timer(state, *next);
+}
+
+// Makes sure the timer fires no later than `at`.
+void arm_timer(const std::shared_ptr<State>& state, std::chrono::steady_clock::time_point at) {
+  if (state->armed_for && *state->armed_for <= at) return;
+  state->timer.expires_at(at);  // completes an earlier wait as aborted
+  state->armed_for = at;
+  const std::uint64_t arm = ++state->arm_count;
+  state->timer.async_wait(
+      [weak = std::weak_ptr<State>(state), arm](const asio::error_code& ec) {
+        const std::shared_ptr<State> s = weak.lock();
+        if (ec || s == nullptr || s->arm_count != arm) return;
+        s->armed_for.reset();
+        on_timer(s);
+      });
+}
+
+// The time limit of one call, registered with the connection's timer for the
+// call's life. The call checks expired() before each wait, so a limit that
 // passes between two waits is not missed.
 class Deadline {
  public:
-  Deadline(const asio::any_io_executor& executor, std::chrono::milliseconds limit)
-      : limit_(limit), timer_(executor, limit), shared_(std::make_shared<Shared>()) {
-    timer_.async_wait([shared = shared_](const asio::error_code& ec) {
-      if (ec || shared->finished) return;
-      shared->expired = true;
-      shared->signal.emit(asio::cancellation_type::all);
-    });
+  Deadline(const std::shared_ptr<State>& state, std::chrono::milliseconds limit)
+      : state_(*state), limit_(limit) {
+    call_.at = std::chrono::steady_clock::now() + limit;
+    state_.limits.push_back(&call_);
+    arm_timer(state, call_.at);
   }
   Deadline(const Deadline&) = delete;
   Deadline& operator=(const Deadline&) = delete;
   ~Deadline() {
-    // The timer may already have fired with its handler still queued: make
-    // that handler a no-op, and drop the cancellation handler of the last
-    // wait, which refers to the socket or lock.
-    shared_->finished = true;
-    shared_->signal.slot().clear();
-    timer_.cancel();
+    // Drop the cancellation handler of the last wait, which refers to the
+    // socket or lock, and leave the registry; the timer stays armed for
+    // whoever comes next.
+    call_.signal.slot().clear();
+    std::erase(state_.limits, &call_);
   }
 
-  bool expired() const { return shared_->expired; }
+  bool expired() const { return call_.expired; }
   AdminError timeout() const { return AdminError::TimeOut{limit_}; }
   // The completion token of every wait of the call.
-  auto token() const { return asio::bind_cancellation_slot(shared_->signal.slot(), kAwait); }
+  auto token() { return asio::bind_cancellation_slot(call_.signal.slot(), kAwait); }
 
  private:
-  struct Shared {
-    asio::cancellation_signal signal;
-    bool expired = false;
-    bool finished = false;
-  };
+  State& state_;
   std::chrono::milliseconds limit_;
-  asio::steady_timer timer_;
-  // Shared with the timer's handler, which may run after the call has ended.
-  std::shared_ptr<Shared> shared_;
+  CallLimit call_;
 };
 
 // Sends `request`, takes its answer and checks txid and error field.
-asio::awaitable<CallResult> exchange(State& state, const Deadline& deadline, const Value& request,
+asio::awaitable<CallResult> exchange(State& state, Deadline& deadline, const Value& request,
                                      std::uint64_t txid, const std::string& txid_text) {
   const std::string bytes = encode_to_bytes(request);
 
@@ -153,8 +204,16 @@ asio::awaitable<CallResult> exchange(State& state, const Deadline& deadline, con
   // Any early return below may leave an answer or an error report behind.
   state.unclean = true;
   if (deadline.expired()) co_return deadline.timeout();
-  auto [send_error, sent] = co_await state.socket.async_send(asio::buffer(bytes), deadline.token());
-  if (deadline.expired()) co_return deadline.timeout();
+  // A datagram socket takes a send at once unless its buffer is full: only
+  // then is the send left to wait, which spares every call a trip through
+  // the scheduler.
+  asio::error_code send_error;
+  state.socket.send(asio::buffer(bytes), 0, send_error);
+  if (send_error == asio::error::would_block) {
+    std::tie(send_error, std::ignore) =
+        co_await state.socket.async_send(asio::buffer(bytes), deadline.token());
+    if (deadline.expired()) co_return deadline.timeout();
+  }
   if (send_error) co_return udp_error(send_error);
 
   Result<Dict, AdminError> answer = protocol_error("no answer");
@@ -176,7 +235,7 @@ asio::awaitable<CallResult> exchange(State& state, const Deadline& deadline, con
 
 asio::awaitable<CallResult> limited_call(std::shared_ptr<State> state, std::string name, Dict args,
                                          std::chrono::milliseconds limit, bool no_auth) {
-  const Deadline deadline(co_await asio::this_coro::executor, limit);
+  Deadline deadline(state, limit);
   std::uint64_t txid = state->txid_counter.fetch_add(1);
   std::string txid_text = std::to_string(txid);
   if (no_auth || state->password.empty()) {

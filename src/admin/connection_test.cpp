@@ -399,6 +399,41 @@ TEST_F(ConnectionTest, AbandonedCallReleasesTheLock) {
   EXPECT_TRUE(std::get<1>(both));
 }
 
+// Every call keeps its own limit, whatever the limits of the calls before it
+// or beside it: a short limit after longer ones, or one waiting for the lock
+// behind a call with a longer limit, still ends its call on time.
+TEST_F(ConnectionTest, EachCallKeepsItsOwnLimit) {
+  FakeDaemon daemon(ctx_, [&](const Dict& request) {
+    if (function_of(request) == "Slow") return std::vector<std::string>{};
+    return healthy(request);
+  });
+  Connection conn = open_ok(daemon, std::nullopt);
+  run(ctx_, pause_for(1100ms));               // past the opening probe's 1 s limit
+  ASSERT_TRUE(invoke_now(conn, "Foo").ok());  // a call with the default 10 s limit
+
+  auto started = std::chrono::steady_clock::now();
+  auto short_one = run(ctx_, call(conn, "Slow", Dict{}, 200ms, true));
+  ASSERT_FALSE(short_one.ok());
+  EXPECT_EQ(short_one.error().message(), "Timeout occured: 0.2s");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+
+  auto message = [](asio::awaitable<Result<Dict, AdminError>> call)
+      -> asio::awaitable<std::string> {
+    auto result = co_await std::move(call);
+    co_return result.ok() ? std::string("ok") : result.error().message();
+  };
+  started = std::chrono::steady_clock::now();
+  auto both = run(ctx_, [&]() -> asio::awaitable<std::tuple<std::string, std::string>> {
+    using namespace asio::experimental::awaitable_operators;
+    co_return co_await (message(call(conn, "Slow", Dict{}, 1500ms, true)) &&
+                        message(call(conn, "Foo", Dict{}, 300ms, true)));
+  }());
+  EXPECT_EQ(std::get<0>(both), "Timeout occured: 1.5s");
+  EXPECT_EQ(std::get<1>(both), "Timeout occured: 0.3s");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  ASSERT_TRUE(invoke_now(conn, "Foo").ok());
+}
+
 TEST_F(ConnectionTest, ReachesAnIpv6Daemon) {
   asio::error_code ec;
   udp::socket check(ctx_);
