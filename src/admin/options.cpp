@@ -68,7 +68,10 @@ class OptsReader final : public json::json_sax_t {
   bool number_integer(number_integer_t value) override {
     if (const Slot s = slot(); s != Slot::Field) return s == Slot::Ignored;
     if (key_ != "port") return type_error();
-    return port_out_of_range(std::to_string(value));  // only negative values arrive here
+    // Only negative values and -0 arrive here; -0 is the integer 0.
+    if (value != 0) return port_out_of_range(std::to_string(value));
+    opts.port = 0;
+    return true;
   }
   bool number_unsigned(number_unsigned_t value) override {
     if (const Slot s = slot(); s != Slot::Field) return s == Slot::Ignored;

@@ -107,6 +107,7 @@ TEST_F(OptionsTest, ResolvesCommandLineAndFile) {
       "extra.json", R"({"addr": "::1", "port": 9, "morlenadminPath": "/elsewhere", "x": [1, {}],
                         "y": {"port": "not read"}, "password": null})");
   const std::string missing = (dir_ / "missing.json").string();
+  const std::string port_minus_zero = write("port_minus_zero.json", R"({"port": -0})");
   struct Case {
     const char* name;
     std::optional<Opts> cli;
@@ -136,6 +137,8 @@ TEST_F(OptionsTest, ResolvesCommandLineAndFile) {
        resolved("::1", 9, "NADA", extra)},
       {"missing file uses the command line", opts_from_args("10.0.0.9", {}, {}, missing), "",
        resolved("10.0.0.9", 11234, "NADA")},
+      {"-0 is the port 0", opts_from_args({}, {}, {}, port_minus_zero), "",
+       resolved("127.0.0.1", 0, "NADA", port_minus_zero)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -235,7 +235,10 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t
     negative = text[0] == '-';
     text.remove_prefix(1);
   }
-  if (text.empty() || text.size() > 20) return std::nullopt;
+  if (text.empty()) return std::nullopt;
+  // Leading zeros change no value, however many there are.
+  while (text.size() > 1 && text[0] == '0') text.remove_prefix(1);
+  if (text.size() > 20) return std::nullopt;
   std::uint64_t value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
@@ -405,7 +408,24 @@ struct Node {
   CLI::App* app;
   std::map<std::string, CLI::Option*> options;      // by id
   std::map<std::string, CLI::Option*> positionals;  // by id
+  std::vector<CLI::Option*> digits;                 // the hidden -0 to -9 of this level
 };
+
+// What CLI11 records for a flag given without a value. The arguments are
+// checked to be UTF-8 before parsing, so no value typed after "=" can equal
+// it: a flag whose result is anything else was given one.
+constexpr std::string_view kFlagPresent = "\xff";
+
+// The option of that long name, as CLI11 names it in a message such as
+// "--address: 1 required  missing".
+const OptionSpec* option_by_long_name(std::string_view name) {
+  for (const auto& c : kCommands) {
+    for (const auto& o : c.options) {
+      if (o.long_name == name) return &o;
+    }
+  }
+  return nullptr;
+}
 
 class Parser {
  public:
@@ -415,28 +435,58 @@ class Parser {
   // part of the start-up of a short command).
   Parser(std::string bin, const std::vector<std::string>& tokens)
       : bin_(std::move(bin)), named_(tokens.begin(), tokens.end()) {
+    for (const auto& t : tokens) {
+      if (t == "--") break;
+      if (t.size() < 2 || t[0] != '-' || t[1] == '-') continue;
+      for (const char c : t) {
+        if (c >= '0' && c <= '9') hyphen_digits_.insert(c);
+      }
+    }
     root_.name(kToolName);
     build(root_, "");
   }
 
   ParseOutcome run(std::vector<std::string> tokens);
 
+  // After run(): the index of the item that asked for help or the version,
+  // when that is what run() answered.
+  std::optional<std::size_t> help_at() const { return help_at_; }
+  // After run(): whether its usage error says only that something required
+  // is missing.
+  bool incomplete() const { return incomplete_; }
+
  private:
   void build(CLI::App& app, const std::string& path) {
     const CommandSpec* command = find_command(path);
-    Node node{command, &app, {}, {}};
+    Node node{command, &app, {}, {}, {}};
     app.set_help_flag("-h,--help");
     if (path.empty()) app.set_version_flag("-V,--version", std::string(kToolName) + " " + kToolVersion);
     for (const auto& o : command->options) {
       std::string names = o.short_name ? std::string(o.short_name) + "," + o.long_name : o.long_name;
       CLI::Option* opt;
       if (o.type == ValueType::Flag) {
-        opt = app.add_flag(names);
+        const std::string present = "{" + std::string(kFlagPresent) + "}";
+        opt = app.add_flag(o.short_name ? std::string(o.short_name) + present + "," + o.long_name +
+                                              present
+                                        : o.long_name + present);
       } else {
         opt = app.add_option(names)->type_size(1)->allow_extra_args(false);
       }
       opt->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
       node.options[o.id] = opt;
+    }
+    // CLI11 takes an item such as -5 or -1.5 for a positional value when no
+    // option of the level is named by its first digit. Here an item that
+    // begins with a hyphen is an option unless it follows "--": each free
+    // digit gets a hidden flag, so that such an item is parsed as an option
+    // and refused as undefined. Only the digits that occur in such items
+    // are needed.
+    for (const char d : hyphen_digits_) {
+      const std::string name{'-', d};
+      const bool defined =
+          std::any_of(command->options.begin(), command->options.end(),
+                      [&](const OptionSpec& o) { return o.short_name && o.short_name == name; });
+      if (!defined) node.digits.push_back(app.add_flag(name));
     }
     for (const auto& p : command->positionals) {
       CLI::Option* opt = app.add_option(p.id);
@@ -457,6 +507,21 @@ class Parser {
     nodes_[path] = node;
   }
 
+  // The first hidden digit flag given along the parsed chain, as "-5", and
+  // the path of its level.
+  std::optional<std::pair<std::string, std::string>> stray_digit() {
+    std::string path;
+    for (CLI::App* app = &root_;;) {
+      for (CLI::Option* digit : nodes_[path].digits) {
+        if (digit->count() > 0) return std::pair(digit->get_name(), path);
+      }
+      auto subs = app->get_subcommands();
+      if (subs.empty()) return std::nullopt;
+      app = subs.front();
+      path = join_path(path, app->get_name());
+    }
+  }
+
   // The path of the deepest parsed subcommand chain.
   std::string parsed_path() {
     std::string path;
@@ -469,13 +534,44 @@ class Parser {
     }
   }
 
+  std::optional<std::size_t> help_at_;
+  bool incomplete_ = false;
   std::string bin_;
   std::set<std::string, std::less<>> named_;
+  std::set<char> hyphen_digits_;  // the digits in items that begin with one hyphen
   CLI::App root_;
   std::map<std::string, Node> nodes_;
 };
 
 bool is_help_token(std::string_view t) { return t == "-h" || t == "--help"; }
+
+std::string unexpected(std::string_view item) {
+  return "unexpected argument '" + std::string(item) + "' found";
+}
+
+std::string flag_value_error(std::string_view flag, std::string_view value) {
+  return "unexpected value '" + std::string(value) + "' for '" + std::string(flag) +
+         "' found; no more were expected";
+}
+
+// Short options that take a value, at any level.
+bool is_short_with_value(char c) {
+  return std::string_view("apPctrl").find(c) != std::string_view::npos;
+}
+// Short flags, at any level.
+bool is_short_flag(char c) { return std::string_view("6vhV").find(c) != std::string_view::npos; }
+
+// "-p=11234" gives the option its value after "=", as "--port=11234" does;
+// CLI11 would take "=11234" for the attached value. Returns an error message
+// for a flag given a value this way ("-v=1").
+std::string rewrite_short_values(std::vector<std::string>& tokens) {
+  for (auto& t : tokens) {
+    if (t.size() < 3 || t[0] != '-' || t[2] != '=') continue;
+    if (is_short_flag(t[1])) return flag_value_error(t.substr(0, 2), t.substr(3));
+    if (is_short_with_value(t[1])) t.erase(2, 1);
+  }
+  return "";
+}
 
 // Splits off the items that follow `cexec`: CLI11 cannot express that they
 // may begin with hyphens while -h/--help directly after the function name
@@ -486,6 +582,7 @@ struct CexecSplit {
   std::vector<std::string> args;
   bool help = false;
   bool long_help = false;
+  std::size_t help_at = 0;  // the index of the -h/--help item when `help`
 };
 
 // Index of the command name: the first token that is not a top-level
@@ -507,14 +604,19 @@ std::size_t command_index(const std::vector<std::string>& tokens) {
 }
 
 // The `help` subcommand: `help [COMMAND]...` at the top level or after a
-// command group. Returns the help path requested, or nothing.
-std::optional<std::vector<std::string>> help_request(const std::vector<std::string>& tokens) {
+// command group.
+struct HelpRequest {
+  std::vector<std::string> names;  // the command path whose help is asked for
+  std::size_t at;                  // the index of the "help" item
+};
+
+std::optional<HelpRequest> help_request(const std::vector<std::string>& tokens) {
   std::size_t i = command_index(tokens);
   std::vector<std::string> path;
   while (i < tokens.size()) {
     if (tokens[i] == "help") {
       path.insert(path.end(), tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1, tokens.end());
-      return path;
+      return HelpRequest{std::move(path), i};
     }
     const std::string next = join_path(join_words(path), tokens[i]);
     if (!find_command(next) || children(next).empty()) return std::nullopt;
@@ -529,8 +631,10 @@ std::optional<CexecSplit> split_cexec(const std::vector<std::string>& tokens) {
   CexecSplit split{i + 1, std::nullopt, {}};
   std::size_t k = i + 1;
   if (k >= tokens.size()) return split;
+  bool dashes = false;  // after "--", nothing is an option any more
   if (tokens[k] == "--") {
     ++k;
+    dashes = true;
   } else if (tokens[k].size() > 1 && tokens[k][0] == '-') {
     // An option where the function name belongs: -h/--help, or a usage
     // error that CLI11 reports in its own words.
@@ -539,9 +643,10 @@ std::optional<CexecSplit> split_cexec(const std::vector<std::string>& tokens) {
   }
   if (k >= tokens.size()) return split;
   split.rpc = tokens[k++];
-  if (k < tokens.size() && is_help_token(tokens[k])) {
+  if (!dashes && k < tokens.size() && is_help_token(tokens[k])) {
     split.help = true;
     split.long_help = tokens[k] == "--help";
+    split.help_at = k;
     return split;
   }
   if (k < tokens.size() && tokens[k] == "--") ++k;
@@ -559,10 +664,24 @@ bool wants_long_help(const std::vector<std::string>& tokens) {
   return false;
 }
 
+// The help of the `help` subcommand itself (`help help`).
+std::string help_of_help(const std::string& bin, const std::string& path) {
+  std::string out = "Print this message or the help of the given subcommand(s)\n\nUsage: " + bin;
+  if (!path.empty()) out += " " + path;
+  out += " help [COMMAND]...\n\nArguments:\n";
+  append_rows(out, {{"[COMMAND]...", "Print help for the subcommand(s)"}});
+  return out;
+}
+
 ParseOutcome Parser::run(std::vector<std::string> tokens) {
-  if (auto names = help_request(tokens)) {
+  if (auto request = help_request(tokens)) {
+    help_at_ = request->at;
+    const std::vector<std::string>& names = request->names;
     std::string target;
-    for (const auto& name : *names) {
+    for (const auto& name : names) {
+      if (name == "help" && &name == &names.back() && !children(target).empty()) {
+        return UsageOutcome{help_of_help(bin_, target), 0};
+      }
       const std::string next = join_path(target, name);
       if (!find_command(next)) {
         return UsageOutcome{usage_error(bin_, target, "unrecognized subcommand '" + name + "'"), 2};
@@ -574,6 +693,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
   auto cexec = split_cexec(tokens);
   if (cexec) {
     if (cexec->help) {
+      help_at_ = cexec->help_at;
       return UsageOutcome{help_text(bin_, "cexec", cexec->long_help), 0};
     }
     tokens.resize(cexec->keep);
@@ -586,10 +706,21 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     after_dashes.assign(dd + 1, tokens.end());
     tokens.erase(dd, tokens.end());
   }
+  if (auto error = rewrite_short_values(tokens); !error.empty()) {
+    return UsageOutcome{usage_error(bin_, "", error), 2};
+  }
   std::vector<std::string> reversed(tokens.rbegin(), tokens.rend());
+  // The first item asking for help or the version, when CLI11 answers one.
+  auto first_request = [&tokens]() -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      if (is_help_token(tokens[i]) || tokens[i] == "-V" || tokens[i] == "--version") return i;
+    }
+    return std::nullopt;
+  };
   try {
     root_.parse(reversed);
   } catch (const CLI::CallForHelp&) {
+    help_at_ = first_request();
     // The first command along the parsed chain whose help flag was given.
     std::string path;
     CLI::App* app = &root_;
@@ -601,25 +732,43 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     }
     return UsageOutcome{help_text(bin_, path, wants_long_help(tokens)), 0};
   } catch (const CLI::CallForVersion&) {
+    help_at_ = first_request();
     return UsageOutcome{std::string(kToolName) + " " + kToolVersion + "\n", 0};
   } catch (const CLI::ExtrasError& e) {
+    // A stray digit comes first: what follows it in its item is left over.
+    if (auto digit = stray_digit()) {
+      return UsageOutcome{usage_error(bin_, digit->second, unexpected(digit->first)), 2};
+    }
     // CLI11 lists extras last-first; name the first one as it was typed.
     const std::string path = parsed_path();
     for (CLI::App* app = &root_;;) {
       const auto extras = app->remaining(false);
       if (!extras.empty()) {
         return UsageOutcome{
-            usage_error(bin_, path, "unexpected argument '" + extras.front() + "' found"), 2};
+            usage_error(bin_, path, unexpected(extras.front())), 2};
       }
       auto subs = app->get_subcommands();
       if (subs.empty()) break;
       app = subs.front();
     }
     return UsageOutcome{usage_error(bin_, path, e.what()), 2};
+  } catch (const CLI::ArgumentMismatch& e) {
+    // An option given last, or followed by another option, without its value.
+    const std::string_view what = e.what();
+    if (const OptionSpec* o = option_by_long_name(what.substr(0, what.find(':')))) {
+      return UsageOutcome{usage_error(bin_, parsed_path(),
+                                      "a value is required for '" + option_display(*o) +
+                                          "' but none was supplied"),
+                          2};
+    }
+    return UsageOutcome{usage_error(bin_, parsed_path(), e.what()), 2};
   } catch (const CLI::ParseError& e) {
     return UsageOutcome{usage_error(bin_, parsed_path(), e.what()), 2};
   }
 
+  if (auto digit = stray_digit()) {
+    return UsageOutcome{usage_error(bin_, digit->second, unexpected(digit->first)), 2};
+  }
   const std::string path = parsed_path();
   const Node& leaf = nodes_[path];
 
@@ -637,11 +786,8 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
       }
       if (opt->count() == 1) {
         const std::string& v = opt->results().front();
-        if (o.type == ValueType::Flag && v != "true") {
-          return UsageOutcome{usage_error(bin_, walk,
-                                          "unexpected value '" + v + "' for '" + o.long_name +
-                                              "' found; no more were expected"),
-                              2};
+        if (o.type == ValueType::Flag && v != kFlagPresent) {
+          return UsageOutcome{usage_error(bin_, walk, flag_value_error(o.long_name, v)), 2};
         }
         if (auto err = check_value(o, v); !err.empty()) {
           return UsageOutcome{usage_error(bin_, walk, err), 2};
@@ -655,6 +801,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
 
   // Groups without their subcommand.
   if (leaf.command->subcommands == Subcommands::Required) {
+    incomplete_ = true;
     if (path.empty()) {
       return UsageOutcome{usage_error(bin_, path, "A subcommand is required but one was not provided."),
                           2};
@@ -676,11 +823,12 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
       }
     }
     if (!placed) {
-      return UsageOutcome{usage_error(bin_, path, "unexpected argument '" + item + "' found"), 2};
+      return UsageOutcome{usage_error(bin_, path, unexpected(item)), 2};
     }
   }
   for (const auto& p : leaf.command->positionals) {
     if (p.required && positional_values[p.id].empty()) {
+      incomplete_ = true;
       return UsageOutcome{usage_error(bin_, path,
                                       std::string("the following required arguments were not "
                                                   "provided: <") +
@@ -749,6 +897,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
   } else if (path == "util keygen") {
     args.command = KeygenArgs{};
   } else {
+    incomplete_ = true;
     return UsageOutcome{usage_error(bin_, path, "A subcommand is required but one was not provided."),
                         2};
   }
@@ -773,7 +922,19 @@ ParseOutcome parse_command_line(const std::vector<std::string>& argv) {
     }
   }
   Parser parser(bin, tokens);
-  return parser.run(std::move(tokens));
+  ParseOutcome outcome = parser.run(tokens);
+  // Items are taken in order, so help or the version is shown only when
+  // nothing before the item that asks for it is wrong; that nothing required
+  // has been given yet is no fault.
+  if (auto at = parser.help_at()) {
+    const std::vector<std::string> before(tokens.begin(),
+                                          tokens.begin() + static_cast<std::ptrdiff_t>(*at));
+    Parser check(bin, before);
+    ParseOutcome earlier = check.run(before);
+    const auto* usage = std::get_if<UsageOutcome>(&earlier);
+    if (usage != nullptr && usage->status != 0 && !check.incomplete()) return earlier;
+  }
+  return outcome;
 }
 
 }  // namespace vvv

@@ -66,6 +66,41 @@ TEST(Grammar, UsageErrorsAndHelpRequests) {
       {{"session", "show", "-6"}, -1},
       {{"bogus"}, 2},
       {{"ping", "\xFF"}, 2},
+      // An item beginning with a hyphen is an option, numbers too, unless "--" came first.
+      {{"ping", "-5"}, 2},
+      {{"ping", "-1.5"}, 2},
+      {{"route", "get", "fc00::1", "-2"}, 2},
+      {{"route", "get", "fc00::1", "--", "-2"}, -1},
+      {{"util", "key2ip6", "-1"}, 2},
+      {{"ping", "-6", "x"}, 2},
+      {{"ping", "-t", "switch", "-v0000.0000.0000.0013"}, 2},
+      {{"ping", "-v", "-c", "-1", "x"}, 2},
+      // Flags take no value, not even "true".
+      {{"peers", "show", "--ip6=true"}, 2},
+      {{"ping", "--verbose=true", "x"}, 2},
+      {{"ping", "-v=1", "x"}, 2},
+      // A short option takes its value after "=" as a long one does.
+      {{"-p=9", "-a=::1", "ping", "-c=2", "-p=-5", "x"}, -1},
+      // Leading zeros do not count against a number's length.
+      {{"-p", "00000000000000000000009", "peers"}, -1},
+      // Help and the version are shown only when nothing before them is wrong;
+      // that something required has not been given yet is no fault.
+      {{"-x", "-V"}, 2},
+      {{"-x", "peers", "-h"}, 2},
+      {{"-x", "help"}, 2},
+      {{"-x", "cexec", "Foo", "--help"}, 2},
+      {{"-a", "x", "-a", "y", "-V"}, 2},
+      {{"-p", "99999", "help"}, 2},
+      {{"ping", "-c", "99999999999", "-h"}, 2},
+      {{"peers", "show", "-6", "-6", "-h"}, 2},
+      {{"-V", "-x"}, 0},
+      {{"route", "-h"}, 0},
+      {{"route", "get", "-h"}, 0},
+      {{"util", "-h"}, 0},
+      {{"help", "help"}, 0},
+      {{"route", "help", "help"}, 0},
+      // After "--", --help is an argument of the function.
+      {{"cexec", "--", "Foo", "--help"}, -1},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -88,6 +123,33 @@ TEST(Grammar, CommandWordsOfOtherLevelsAreUnexpected) {
     ASSERT_EQ(status_of(out), 2) << words.back();
     EXPECT_NE(text_of(out).find(message), std::string::npos) << text_of(out);
   }
+}
+
+TEST(Grammar, UsageErrorMessages) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"ping", "-5"}, "error: unexpected argument '-5' found"},
+      {{"ping", "-t", "switch", "-v0000.0000.0000.0013"}, "error: unexpected argument '-0' found"},
+      {{"ping", "-6", "x"}, "error: unexpected argument '-6' found"},
+      {{"peers", "show", "--ip6=true"},
+       "error: unexpected value 'true' for '--ip6' found; no more were expected"},
+      {{"ping", "-v=1", "x"}, "error: unexpected value '1' for '-v' found; no more were expected"},
+      {{"-a"}, "error: a value is required for '--address <IP>' but none was supplied"},
+      {{"-x", "-V"}, "error: unexpected argument '-x' found"},
+      {{"ping", "-c", "99999999999", "-h"},
+       "error: invalid value '99999999999' for '--count <COUNT>'"},
+      {{"help", "help"}, "Print this message or the help of the given subcommand(s)\n\n"
+                         "Usage: vevivivuve help [COMMAND]..."},
+  };
+  for (const auto& [words, message] : cases) {
+    EXPECT_EQ(text_of(parse(words)).rfind(message, 0), 0u) << text_of(parse(words));
+  }
+  const auto values = std::get<Args>(parse({"-p=9", "ping", "-c=2", "-p=-5", "x"}));
+  EXPECT_EQ(values.common.port, 9);
+  EXPECT_EQ(std::get<PingArgs>(values.command).count, 2u);
+  EXPECT_EQ(std::get<PingArgs>(values.command).pattern, "-5");
+  const auto c =
+      std::get<CexecArgs>(std::get<Args>(parse({"cexec", "--", "Foo", "--help"})).command);
+  EXPECT_EQ(c.args, std::vector<std::string>{"--help"});
 }
 
 TEST(Grammar, OptionsBelongToTheirLevel) {
