@@ -3,12 +3,11 @@
 // A daemon thread answers on 127.0.0.1 (decoding each request and echoing its
 // txid, plus a cookie for "cookie"). A plain invoke is one exchange, an
 // authenticated one two; the bare round trips send a pre-encoded request on a
-// connected UDP socket of the same kind and wait for the answer, with no
-// lock, timer, hashing, encoding or checks.
+// connected UDP socket of the same kind and block for the answer, with no
+// event loop, lock, timer, hashing, encoding or checks.
 #include <benchmark/benchmark.h>
 
 #include <asio/co_spawn.hpp>
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
 #include <asio/use_awaitable.hpp>
@@ -21,7 +20,6 @@ namespace vvv {
 namespace {
 
 using asio::ip::udp;
-constexpr auto kAwait = asio::experimental::as_tuple(asio::use_awaitable);
 
 class DaemonThread {
  public:
@@ -112,17 +110,17 @@ void BM_BareRoundTrip(benchmark::State& state) {
   socket.connect(udp::endpoint(asio::ip::address_v4::loopback(), daemon.port()));
   const std::string request = "d4:argsde1:q13:Core_nodeInfo4:txid4:1000e";
   std::vector<char> buffer(kReceiveBufferSize);
-  run(ctx, [&]() -> asio::awaitable<void> {
-    for (auto _ : state) {
-      auto [send_error, sent] = co_await socket.async_send(asio::buffer(request), kAwait);
-      auto [receive_error, n] = co_await socket.async_receive(asio::buffer(buffer), kAwait);
-      if (send_error || receive_error) {
-        state.SkipWithError("udp failure");
-        break;
-      }
-      benchmark::DoNotOptimize(n);
+  // Blocking calls: the two system calls of a round trip and nothing else.
+  for (auto _ : state) {
+    asio::error_code send_error, receive_error;
+    socket.send(asio::buffer(request), 0, send_error);
+    const std::size_t n = socket.receive(asio::buffer(buffer), 0, receive_error);
+    if (send_error || receive_error) {
+      state.SkipWithError("udp failure");
+      break;
     }
-  }());
+    benchmark::DoNotOptimize(n);
+  }
 }
 
 BENCHMARK(BM_BareRoundTrip)->UseRealTime();
