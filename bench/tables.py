@@ -5,9 +5,10 @@ Starts morlen-sim with generated peers and sessions, then for each command:
 
   tool   the vevivivuve process, start to exit (wall clock), and its peak RSS;
   bare   the same admin exchanges (ping, catalogue pages, list pages and, for
-         sessions, one statistics call per handle) made by a minimal UDP
-         client that sends pre-encoded requests and reads each answer without
-         decoding it: the cost of the round trips alone.
+         sessions, one statistics call per handle) made by bench/bare_client,
+         which sends pre-encoded requests with blocking system calls and
+         reads each answer without decoding it: the cost of the round trips
+         alone (its own start-up is not counted).
 
 Where the processes run changes the round trips more than anything the client
 does: when the daemon and the client share a core, each request is a context
@@ -17,9 +18,10 @@ run to run, so both are measured in the same placement, pinned: the simulator
 on the first core and the clients on the second ("separate cores"), or all
 on the first ("one core").
 
-Builds nothing: give it a Release binary and simulator.
+Builds nothing: give it a Release binary, simulator and bare client.
 
-  bench/tables.py --bin build-rel/src/tool/vevivivuve --sim build-rel/sim/morlen-sim
+  bench/tables.py --bin build-rel/src/tool/vevivivuve --sim build-rel/sim/morlen-sim \
+      --bare build-rel/bench/bare_client
 """
 
 import argparse
@@ -134,12 +136,14 @@ def exchanges(client, command):
     return requests
 
 
-def bare(client, requests):
-    start = time.perf_counter()
-    for r in requests:
-        client.sock.send(r)
-        client.sock.recv(65535)
-    return time.perf_counter() - start
+def bare(bare_client, host, port, requests):
+    """Seconds the exchanges take as blocking round trips of bench/bare_client."""
+    r = subprocess.run([bare_client, host, str(port)],
+                       input=b"".join(b"%d:%s" % (len(q), q) for q in requests),
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if r.returncode != 0:
+        sys.exit(f"bare_client failed: {r.stderr.decode()}")
+    return float(r.stdout)
 
 
 def tool(binary, host, port, command, home):
@@ -169,6 +173,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--bin", required=True, help="Release vevivivuve binary")
     ap.add_argument("--sim", required=True, help="morlen-sim binary")
+    ap.add_argument("--bare", required=True, help="bench/bare_client binary")
     ap.add_argument("--sessions", type=int, default=10000)
     ap.add_argument("--peers", type=int, default=1000)
     ap.add_argument("--runs", type=int, default=7)
@@ -200,7 +205,7 @@ def main():
                     for _ in range(a.runs):
                         took, rows = tool(a.bin, host, port, command, tmp)
                         tool_times.append(took)
-                        bare_times.append(bare(client, requests))
+                        bare_times.append(bare(a.bare, host, port, requests))
                     unpin(sim.pid)
                     t, b = statistics.median(tool_times), statistics.median(bare_times)
                     tool_text = f"{t:.3f} ({min(tool_times):.3f})"

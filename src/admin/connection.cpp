@@ -219,9 +219,16 @@ asio::awaitable<CallResult> exchange(State& state, Deadline& deadline, const Val
   Result<Dict, AdminError> answer = protocol_error("no answer");
   do {
     if (deadline.expired()) co_return deadline.timeout();
-    auto [receive_error, received] =
-        co_await state.socket.async_receive(asio::buffer(state.receive_buffer), deadline.token());
-    if (deadline.expired()) co_return deadline.timeout();
+    // The answer may be there already (the daemon ran while this side was
+    // sending); only when it is not does the receive wait in the reactor.
+    asio::error_code receive_error;
+    std::size_t received =
+        state.socket.receive(asio::buffer(state.receive_buffer), 0, receive_error);
+    if (receive_error == asio::error::would_block) {
+      std::tie(receive_error, received) = co_await state.socket.async_receive(
+          asio::buffer(state.receive_buffer), deadline.token());
+      if (deadline.expired()) co_return deadline.timeout();
+    }
     if (receive_error) co_return udp_error(receive_error);
     answer = parse_answer(std::string_view(state.receive_buffer.data(), received));
   } while (answer && is_stale_answer(state, *answer, txid));
