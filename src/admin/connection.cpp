@@ -216,28 +216,21 @@ asio::awaitable<CallResult> exchange(State& state, Deadline& deadline, const Val
   }
   if (send_error) co_return udp_error(send_error);
 
-  Result<Dict, AdminError> answer = protocol_error("no answer");
-  do {
+  for (;;) {
     if (deadline.expired()) co_return deadline.timeout();
-    // The answer may be there already (the daemon ran while this side was
-    // sending); only when it is not does the receive wait in the reactor.
-    asio::error_code receive_error;
-    std::size_t received =
-        state.socket.receive(asio::buffer(state.receive_buffer), 0, receive_error);
-    if (receive_error == asio::error::would_block) {
-      std::tie(receive_error, received) = co_await state.socket.async_receive(
-          asio::buffer(state.receive_buffer), deadline.token());
-      if (deadline.expired()) co_return deadline.timeout();
-    }
+    auto [receive_error, received] =
+        co_await state.socket.async_receive(asio::buffer(state.receive_buffer), deadline.token());
+    if (deadline.expired()) co_return deadline.timeout();
     if (receive_error) co_return udp_error(receive_error);
-    answer = parse_answer(std::string_view(state.receive_buffer.data(), received));
-  } while (answer && is_stale_answer(state, *answer, txid));
-
-  if (!answer) co_return answer;
-  if (auto ok = check_txid(*answer, txid_text); !ok) co_return std::move(ok).error();
-  state.unclean = false;  // the answer to this request was taken
-  if (auto ok = check_error_field(*answer); !ok) co_return std::move(ok).error();
-  co_return answer;
+    Result<Dict, AdminError> answer =
+        parse_answer(std::string_view(state.receive_buffer.data(), received));
+    if (!answer) co_return answer;
+    if (is_stale_answer(state, *answer, txid)) continue;
+    if (auto ok = check_txid(*answer, txid_text); !ok) co_return std::move(ok).error();
+    state.unclean = false;  // the answer to this request was taken
+    if (auto ok = check_error_field(*answer); !ok) co_return std::move(ok).error();
+    co_return answer;
+  }
 }
 
 asio::awaitable<CallResult> limited_call(std::shared_ptr<State> state, std::string name, Dict args,

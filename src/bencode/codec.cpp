@@ -67,6 +67,15 @@ class Encoder {
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
 
+  // When everything written so far is still staged (none went to the
+  // Message), moves it into `bytes` and returns true.
+  bool take_whole(std::string& bytes) {
+    if (out_.size() != 0) return false;
+    bytes.assign(at_, used());
+    at_ = buf_ + kCapacity;
+    return true;
+  }
+
   void value(const Value& value, std::size_t pad_to) {
     switch (value.kind()) {
       case Kind::String:
@@ -127,6 +136,7 @@ class Encoder {
   std::size_t size() const { return out_.size() + used(); }
 
   void flush() {
+    if (used() == 0) return;
     out_.push(std::string_view(at_, used()));
     at_ = buf_ + kCapacity;
   }
@@ -496,7 +506,12 @@ Result<Value> decode(Message& in) {
 
 std::string encode_to_bytes(const Value& value) {
   Message m;
-  encode(m, value);
+  {
+    Encoder encoder(m);
+    encoder.value(value, 0);
+    // A value that fits the encoder's buffer is taken from there in one copy.
+    if (std::string bytes; encoder.take_whole(bytes)) return bytes;
+  }
   return m.to_bytes();
 }
 

@@ -213,6 +213,18 @@ TEST(Bencode, EncodesCanonicalForm) {
   for (const Case& c : cases) {
     EXPECT_EQ(encode_to_bytes(c.value), c.expected);
   }
+  // Encodings longer than the encoder's staging buffer, in many short
+  // tokens or with one long string.
+  List many;
+  std::string expected = "l";
+  for (int i = 0; i < 500; ++i) {
+    many.emplace_back("item" + std::to_string(i));
+    expected += std::to_string(4 + std::to_string(i).size()) + ":item" + std::to_string(i);
+  }
+  expected += "e";
+  EXPECT_EQ(encode_to_bytes(Value(many)), expected);
+  const std::string long_text(5000, 'x');
+  EXPECT_EQ(encode_to_bytes(Value(List{Value(1), Value(long_text)})), "li1e5000:" + long_text + "e");
 }
 
 TEST(Bencode, EncodePrependsToExistingContent) {

@@ -83,7 +83,9 @@ class BasicDict {
   }
   const_iterator lower_bound(std::string_view key) const {
     return std::lower_bound(entries_.begin(), entries_.end(), key,
-                            [](const value_type& e, std::string_view k) { return e.first < k; });
+                            [](const value_type& e, std::string_view k) {
+                              return key_follows(k, e.first);  // e.first < k
+                            });
   }
 
   iterator find(std::string_view key) {

@@ -72,11 +72,19 @@ Result<SessionStats> read_session_stats(const Dict& answer) {
 }
 
 void sort_sessions(std::vector<SessionStats>& sessions) {
+  // Each key is found once and the records are moved once, into their place.
+  std::vector<std::pair<std::string_view, std::size_t>> order;
+  order.reserve(sessions.size());
+  for (std::size_t i = 0; i < sessions.size(); ++i) {
+    order.emplace_back(sort_key(sessions[i].addr), i);
+  }
   // string_view compares through char_traits<char>: unsigned bytes, a prefix first.
-  std::stable_sort(sessions.begin(), sessions.end(),
-                   [](const SessionStats& a, const SessionStats& b) {
-                     return sort_key(a.addr) < sort_key(b.addr);
-                   });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<SessionStats> sorted;
+  sorted.reserve(sessions.size());
+  for (const auto& entry : order) sorted.push_back(std::move(sessions[entry.second]));
+  sessions = std::move(sorted);
 }
 
 Result<TableRow> session_row(SessionStats session, bool ip6) {
