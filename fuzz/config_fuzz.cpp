@@ -49,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (port == doc.end() || port->is_null()) {
     FUZZ_CHECK(!opts->port.has_value());
   } else {
-    FUZZ_CHECK(port->is_number_unsigned() && opts->port.has_value());
-    FUZZ_CHECK(port->get<std::uint64_t>() == *opts->port);
+    // -0 is the integer 0, which the JSON library keeps as a signed number.
+    FUZZ_CHECK(port->is_number_integer() && opts->port.has_value());
+    FUZZ_CHECK(port->get<std::int64_t>() >= 0 && port->get<std::uint64_t>() == *opts->port);
   }
   auto anon = doc.find("anon");
   if (anon == doc.end()) {

@@ -159,6 +159,21 @@ ADDRESSES = [
 ]
 
 
+# Command lines, their items separated by NUL bytes.
+COMMAND_LINES = ["\0".join(items) for items in [
+    [], ["--help"], ["-V"], ["help", "route", "get"], ["help", "help"],
+    ["-a", "127.0.0.1", "-p", "11234", "-P", "pw", "-c", "cfg", "peers", "show", "-6"],
+    ["-p=9", "session"], ["--port=65535", "util", "key2ip6", KEY_FC, KEY_FC],
+    ["util", "priv2pub", "--", "-x"], ["util", "keygen"],
+    ["ping", "-t", "switch", "-r", "n", "-c", "3", "-l", "64", "-p", "0a0b", "-v", LABEL],
+    ["ping", "--type=snode", "--count", "+1", "fc00::1", "-h"], ["ping", "-5"], ["ping", "-v0000.0013"],
+    ["route", "get", "fc00::1", "fc00::2", "--from", "session"], ["route", "get", "--", "-a", "-b"],
+    ["cexec"], ["cexec", "Core_pid", "--help"], ["cexec", "Foo", "--page=1", "--help"],
+    ["cexec", "--", "Foo", "--help"], ["-x", "peers", "-h"], ["peers", "show", "--ip6=true"],
+    ["-p", "00000000000000000000009", "peers"], ["ping", "\xff"],
+]]
+
+
 def write(target: str, seeds):
     folder = ROOT / target
     shutil.rmtree(folder, ignore_errors=True)
@@ -180,6 +195,7 @@ def main():
     write("routing_label", LABELS)
     write("node_address", ADDRESSES)
     write("daemon_answer", answers + [b"li1ee", b"d4:txid4:1234", b"garbage"])
+    write("command_line", COMMAND_LINES)
 
 
 if __name__ == "__main__":
