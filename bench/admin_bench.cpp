@@ -5,13 +5,23 @@
 // authenticated one two; the bare round trips send a pre-encoded request on a
 // connected UDP socket of the same kind and block for the answer, with no
 // event loop, lock, timer, hashing, encoding or checks.
+//
+// Where the two threads run changes a round trip more than anything the
+// client does (a wake-up of an idle core, or a context switch), and the
+// scheduler places a blocking client differently from one waiting in epoll.
+// So each benchmark runs in two fixed placements, its argument: 0 for the
+// daemon and the client on separate cores, 1 for both on one core.
 #include <benchmark/benchmark.h>
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
 #include <asio/use_awaitable.hpp>
+#include <pthread.h>
+#include <sched.h>
+
 #include <thread>
+#include <vector>
 
 #include "admin/connection.h"
 #include "bencode/codec.h"
@@ -21,10 +31,54 @@ namespace {
 
 using asio::ip::udp;
 
+// The first two cores this process may use (one when it has one).
+std::vector<int> usable_cores() {
+  cpu_set_t set;
+  std::vector<int> cores;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 2; ++cpu) {
+      if (CPU_ISSET(cpu, &set)) cores.push_back(cpu);
+    }
+  }
+  if (cores.empty()) cores.push_back(0);
+  return cores;
+}
+
+void pin_this_thread(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+// Pins the calling (client) thread for the placement `state.range(0)` and
+// restores its affinity when done; daemon_core() is where the daemon goes.
+class Placement {
+ public:
+  explicit Placement(const benchmark::State& state) : cores_(usable_cores()) {
+    pthread_getaffinity_np(pthread_self(), sizeof saved_, &saved_);
+    client_ = state.range(0) == 0 && cores_.size() > 1 ? cores_[1] : cores_[0];
+    pin_this_thread(client_);
+  }
+  ~Placement() { pthread_setaffinity_np(pthread_self(), sizeof saved_, &saved_); }
+  Placement(const Placement&) = delete;
+  Placement& operator=(const Placement&) = delete;
+  int daemon_core() const { return cores_[0]; }
+
+ private:
+  std::vector<int> cores_;
+  cpu_set_t saved_;
+  int client_;
+};
+
 class DaemonThread {
  public:
-  DaemonThread() : socket_(io_, udp::endpoint(asio::ip::address_v4::loopback(), 0)) {
-    thread_ = std::thread([this] { serve(); });
+  explicit DaemonThread(int core)
+      : socket_(io_, udp::endpoint(asio::ip::address_v4::loopback(), 0)) {
+    thread_ = std::thread([this, core] {
+      pin_this_thread(core);
+      serve();
+    });
   }
   ~DaemonThread() {
     udp::socket quit(io_, udp::v4());
@@ -82,7 +136,8 @@ std::optional<Connection> open(asio::io_context& ctx, std::uint16_t port,
 }
 
 void invoke_loop(benchmark::State& state, std::optional<std::string> password) {
-  DaemonThread daemon;
+  const Placement placement(state);
+  DaemonThread daemon(placement.daemon_core());
   asio::io_context ctx;
   std::optional<Connection> conn = open(ctx, daemon.port(), std::move(password));
   if (!conn) {
@@ -104,7 +159,8 @@ void BM_InvokePlain(benchmark::State& state) { invoke_loop(state, std::nullopt);
 void BM_InvokeAuthenticated(benchmark::State& state) { invoke_loop(state, "secret"); }
 
 void BM_BareRoundTrip(benchmark::State& state) {
-  DaemonThread daemon;
+  const Placement placement(state);
+  DaemonThread daemon(placement.daemon_core());
   asio::io_context ctx;
   udp::socket socket(ctx, udp::endpoint(udp::v4(), 0));
   socket.connect(udp::endpoint(asio::ip::address_v4::loopback(), daemon.port()));
@@ -123,9 +179,9 @@ void BM_BareRoundTrip(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_BareRoundTrip)->UseRealTime();
-BENCHMARK(BM_InvokePlain)->UseRealTime();
-BENCHMARK(BM_InvokeAuthenticated)->UseRealTime();
+BENCHMARK(BM_BareRoundTrip)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_InvokePlain)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_InvokeAuthenticated)->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace
 }  // namespace vvv

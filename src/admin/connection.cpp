@@ -185,9 +185,8 @@ class Deadline {
 };
 
 // Sends `request`, takes its answer and checks txid and error field.
-asio::awaitable<CallResult> exchange(State& state, Deadline& deadline, const Value& request,
+asio::awaitable<CallResult> exchange(State& state, Deadline& deadline, const std::string& bytes,
                                      std::uint64_t txid, const std::string& txid_text) {
-  const std::string bytes = encode_to_bytes(request);
 
   if (deadline.expired()) co_return deadline.timeout();
   AsyncLock::Guard guard = state.lock.try_lock();
@@ -239,11 +238,11 @@ asio::awaitable<CallResult> limited_call(std::shared_ptr<State> state, std::stri
   std::uint64_t txid = state->txid_counter.fetch_add(1);
   std::string txid_text = std::to_string(txid);
   if (no_auth || state->password.empty()) {
-    const Value request = plain_request(name, std::move(args), txid_text);
+    const std::string request = plain_request(name, std::move(args), txid_text);
     co_return co_await exchange(*state, deadline, request, txid, txid_text);
   }
 
-  const Value cookie_request = plain_request("cookie", Dict{}, txid_text);
+  const std::string cookie_request = plain_request("cookie", Dict{}, txid_text);
   auto cookie_answer = co_await exchange(*state, deadline, cookie_request, txid, txid_text);
   if (!cookie_answer) co_return cookie_answer;
   auto cookie = cookie_of(*cookie_answer);
@@ -251,7 +250,7 @@ asio::awaitable<CallResult> limited_call(std::shared_ptr<State> state, std::stri
 
   txid = state->txid_counter.fetch_add(1);
   txid_text = std::to_string(txid);
-  const Value request =
+  const std::string request =
       authenticated_request(name, std::move(args), *cookie, state->password, txid_text);
   co_return co_await exchange(*state, deadline, request, txid, txid_text);
 }

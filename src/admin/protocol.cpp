@@ -47,17 +47,17 @@ std::string sha256_hex(std::string_view bytes) {
   return hex;
 }
 
-Value plain_request(std::string_view name, Dict args, std::string_view txid) {
+std::string plain_request(std::string_view name, Dict args, std::string_view txid) {
   Dict request;
   request.reserve(3);
   request.emplace("args", Value(std::move(args)));
   request.emplace("q", Value(name));
   request.emplace("txid", Value(txid));
-  return Value(std::move(request));
+  return encode_to_bytes(Value(std::move(request)));
 }
 
-Value authenticated_request(std::string_view name, Dict args, std::string_view cookie,
-                            std::string_view password, std::string_view txid) {
+std::string authenticated_request(std::string_view name, Dict args, std::string_view cookie,
+                                  std::string_view password, std::string_view txid) {
   std::string salted(password);
   salted += cookie;
   Dict request;
@@ -68,10 +68,15 @@ Value authenticated_request(std::string_view name, Dict args, std::string_view c
   request.emplace("hash", Value(sha256_hex(salted)));
   request.emplace("q", Value("auth"));
   request.emplace("txid", Value(txid));
-  Value value(std::move(request));
-  std::string final_hash = sha256_hex(encode_to_bytes(value));
-  value.dict().insert_or_assign("hash", Value(std::move(final_hash)));
-  return value;
+  std::string bytes = encode_to_bytes(Value(std::move(request)));
+  // The final hash has the first one's length, so it takes its place in the
+  // bytes. Only "q" and "txid" (fixed texts) follow "hash", so the last
+  // occurrence of its key is the entry itself, whatever the arguments hold.
+  constexpr std::string_view kHashKey = "4:hash64:";
+  const std::size_t at = bytes.rfind(kHashKey) + kHashKey.size();
+  const std::string final_hash = sha256_hex(bytes);
+  bytes.replace(at, final_hash.size(), final_hash);
+  return bytes;
 }
 
 Result<Dict, AdminError> parse_answer(std::string_view datagram) {

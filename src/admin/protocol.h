@@ -26,9 +26,13 @@ namespace vvv {
 // Lower-case hexadecimal SHA-256 of `bytes` (64 digits).
 std::string sha256_hex(std::string_view bytes);
 
-Value plain_request(std::string_view name, Dict args, std::string_view txid);
-Value authenticated_request(std::string_view name, Dict args, std::string_view cookie,
-                            std::string_view password, std::string_view txid);
+// The encoded request datagrams. A plain request is {args, q: name, txid}.
+// An authenticated one is {aq: name, args, cookie, hash, q: "auth", txid},
+// where hash is first sha256_hex(password + cookie) and then replaced by the
+// SHA-256 of the request encoded with that first hash in place.
+std::string plain_request(std::string_view name, Dict args, std::string_view txid);
+std::string authenticated_request(std::string_view name, Dict args, std::string_view cookie,
+                                  std::string_view password, std::string_view txid);
 
 // Reads an answer datagram: it must decode as bencode ("Error parsing
 // response: <decoder message>, response: <datagram as text>") and be a Dict

@@ -15,9 +15,9 @@ Dict x_is_1() {
 
 // Expected digests below were computed independently with Python's hashlib.
 TEST(Protocol, PlainRequestBytes) {
-  EXPECT_EQ(encode_to_bytes(plain_request("Foo", x_is_1(), "1002")),
+  EXPECT_EQ(plain_request("Foo", x_is_1(), "1002"),
             "d4:argsd1:xi1ee1:q3:Foo4:txid4:1002e");
-  EXPECT_EQ(encode_to_bytes(plain_request("cookie", Dict{}, "0")),
+  EXPECT_EQ(plain_request("cookie", Dict{}, "0"),
             "d4:argsde1:q6:cookie4:txid1:0e");
 }
 
@@ -26,10 +26,18 @@ TEST(Protocol, AuthenticatedRequestBytes) {
   EXPECT_EQ(sha256_hex("secret1234567890"),
             "23f4d99f562bdf88d62b016cf99f0e32cc510c6f2cb567c3ff9db5639b2ee810");
   // The final hash is sha256 of this request encoded with the first hash in place.
-  EXPECT_EQ(encode_to_bytes(authenticated_request("Foo", x_is_1(), "1234567890", "secret", "77")),
+  EXPECT_EQ(authenticated_request("Foo", x_is_1(), "1234567890", "secret", "77"),
             "d2:aq3:Foo4:argsd1:xi1ee6:cookie10:12345678904:hash64:"
             "9a046ac8df486e6820ab4c0f23b62b13d2b788a634e00e6f9af2d68e3f2e767e"
             "1:q4:auth4:txid2:77e");
+  // Arguments that hold the hash entry's own key do not move where the final hash goes.
+  Dict tricky;
+  tricky.emplace("x", Value("4:hash64:" + std::string(64, '0')));
+  EXPECT_EQ(authenticated_request("Foo", std::move(tricky), "1234567890", "secret", "77"),
+            "d2:aq3:Foo4:argsd1:x73:4:hash64:" + std::string(64, '0') +
+                "e6:cookie10:12345678904:hash64:"
+                "b5bc42f5ddf2d39e2e94da1681add6875a74ffbd70e0aa3f2e77e86c4e0308dc"
+                "1:q4:auth4:txid2:77e");
 }
 
 TEST(Protocol, AnswerDatagrams) {
