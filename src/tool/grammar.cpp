@@ -416,15 +416,25 @@ struct Node {
 // it: a flag whose result is anything else was given one.
 constexpr std::string_view kFlagPresent = "\xff";
 
-// The option of that long name, as CLI11 names it in a message such as
+// An option of that long ("--address") or short ("-a") name at some level.
+// CLI11 names options by their long name in messages such as
 // "--address: 1 required  missing".
-const OptionSpec* option_by_long_name(std::string_view name) {
+const OptionSpec* option_named(std::string_view name) {
   for (const auto& c : kCommands) {
     for (const auto& o : c.options) {
-      if (o.long_name == name) return &o;
+      if (o.long_name == name || (o.short_name && o.short_name == name)) return &o;
     }
   }
   return nullptr;
+}
+
+std::string unexpected(std::string_view item) {
+  return "unexpected argument '" + std::string(item) + "' found";
+}
+
+std::string flag_value_error(std::string_view flag, std::string_view value) {
+  return "unexpected value '" + std::string(value) + "' for '" + std::string(flag) +
+         "' found; no more were expected";
 }
 
 class Parser {
@@ -507,31 +517,30 @@ class Parser {
     nodes_[path] = node;
   }
 
-  // The first hidden digit flag given along the parsed chain, as "-5", and
-  // the path of its level.
-  std::optional<std::pair<std::string, std::string>> stray_digit() {
-    std::string path;
-    for (CLI::App* app = &root_;;) {
-      for (CLI::Option* digit : nodes_[path].digits) {
-        if (digit->count() > 0) return std::pair(digit->get_name(), path);
-      }
-      auto subs = app->get_subcommands();
-      if (subs.empty()) return std::nullopt;
-      app = subs.front();
-      path = join_path(path, app->get_name());
+  // The levels CLI11 parsed, from the top level down, with their paths.
+  std::vector<std::pair<CLI::App*, std::string>> parsed_chain() {
+    std::vector<std::pair<CLI::App*, std::string>> chain{{&root_, ""}};
+    for (;;) {
+      auto subs = chain.back().first->get_subcommands();
+      if (subs.empty()) return chain;
+      chain.emplace_back(subs.front(), join_path(chain.back().second, subs.front()->get_name()));
     }
   }
 
   // The path of the deepest parsed subcommand chain.
-  std::string parsed_path() {
-    std::string path;
-    CLI::App* app = &root_;
-    while (true) {
-      auto subs = app->get_subcommands();
-      if (subs.empty()) return path;
-      app = subs.front();
-      path = join_path(path, app->get_name());
+  std::string parsed_path() { return parsed_chain().back().second; }
+
+  // The usage error for the first hidden digit flag given along the parsed
+  // chain ("-5"), if any.
+  std::optional<UsageOutcome> stray_digit() {
+    for (const auto& [app, path] : parsed_chain()) {
+      for (CLI::Option* digit : nodes_[path].digits) {
+        if (digit->count() > 0) {
+          return UsageOutcome{usage_error(bin_, path, unexpected(digit->get_name())), 2};
+        }
+      }
     }
+    return std::nullopt;
   }
 
   std::optional<std::size_t> help_at_;
@@ -545,30 +554,19 @@ class Parser {
 
 bool is_help_token(std::string_view t) { return t == "-h" || t == "--help"; }
 
-std::string unexpected(std::string_view item) {
-  return "unexpected argument '" + std::string(item) + "' found";
-}
-
-std::string flag_value_error(std::string_view flag, std::string_view value) {
-  return "unexpected value '" + std::string(value) + "' for '" + std::string(flag) +
-         "' found; no more were expected";
-}
-
-// Short options that take a value, at any level.
-bool is_short_with_value(char c) {
-  return std::string_view("apPctrl").find(c) != std::string_view::npos;
-}
-// Short flags, at any level.
-bool is_short_flag(char c) { return std::string_view("6vhV").find(c) != std::string_view::npos; }
-
 // "-p=11234" gives the option its value after "=", as "--port=11234" does;
 // CLI11 would take "=11234" for the attached value. Returns an error message
-// for a flag given a value this way ("-v=1").
+// for a flag given a value this way ("-v=1"). A short name means the same
+// kind of option (flag or valued) at every level that has it.
 std::string rewrite_short_values(std::vector<std::string>& tokens) {
   for (auto& t : tokens) {
     if (t.size() < 3 || t[0] != '-' || t[2] != '=') continue;
-    if (is_short_flag(t[1])) return flag_value_error(t.substr(0, 2), t.substr(3));
-    if (is_short_with_value(t[1])) t.erase(2, 1);
+    const std::string_view name = std::string_view(t).substr(0, 2);
+    const OptionSpec* o = option_named(name);
+    if (name == "-h" || name == "-V" || (o != nullptr && o->type == ValueType::Flag)) {
+      return flag_value_error(name, t.substr(3));
+    }
+    if (o != nullptr) t.erase(2, 1);
   }
   return "";
 }
@@ -722,40 +720,32 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
   } catch (const CLI::CallForHelp&) {
     help_at_ = first_request();
     // The first command along the parsed chain whose help flag was given.
-    std::string path;
-    CLI::App* app = &root_;
-    while (app->get_help_ptr() && app->get_help_ptr()->count() == 0) {
-      auto subs = app->get_subcommands();
-      if (subs.empty()) break;
-      app = subs.front();
-      path = join_path(path, app->get_name());
-    }
+    const auto chain = parsed_chain();
+    auto asked = std::find_if(chain.begin(), chain.end(), [](const auto& level) {
+      return level.first->get_help_ptr() == nullptr || level.first->get_help_ptr()->count() > 0;
+    });
+    const std::string& path = (asked == chain.end() ? chain.back() : *asked).second;
     return UsageOutcome{help_text(bin_, path, wants_long_help(tokens)), 0};
   } catch (const CLI::CallForVersion&) {
     help_at_ = first_request();
     return UsageOutcome{std::string(kToolName) + " " + kToolVersion + "\n", 0};
   } catch (const CLI::ExtrasError& e) {
     // A stray digit comes first: what follows it in its item is left over.
-    if (auto digit = stray_digit()) {
-      return UsageOutcome{usage_error(bin_, digit->second, unexpected(digit->first)), 2};
-    }
+    if (auto digit = stray_digit()) return *digit;
     // CLI11 lists extras last-first; name the first one as it was typed.
-    const std::string path = parsed_path();
-    for (CLI::App* app = &root_;;) {
-      const auto extras = app->remaining(false);
+    const auto chain = parsed_chain();
+    const std::string& path = chain.back().second;
+    for (const auto& level : chain) {
+      const auto extras = level.first->remaining(false);
       if (!extras.empty()) {
-        return UsageOutcome{
-            usage_error(bin_, path, unexpected(extras.front())), 2};
+        return UsageOutcome{usage_error(bin_, path, unexpected(extras.front())), 2};
       }
-      auto subs = app->get_subcommands();
-      if (subs.empty()) break;
-      app = subs.front();
     }
     return UsageOutcome{usage_error(bin_, path, e.what()), 2};
   } catch (const CLI::ArgumentMismatch& e) {
     // An option given last, or followed by another option, without its value.
     const std::string_view what = e.what();
-    if (const OptionSpec* o = option_by_long_name(what.substr(0, what.find(':')))) {
+    if (const OptionSpec* o = option_named(what.substr(0, what.find(':')))) {
       return UsageOutcome{usage_error(bin_, parsed_path(),
                                       "a value is required for '" + option_display(*o) +
                                           "' but none was supplied"),
@@ -766,9 +756,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     return UsageOutcome{usage_error(bin_, parsed_path(), e.what()), 2};
   }
 
-  if (auto digit = stray_digit()) {
-    return UsageOutcome{usage_error(bin_, digit->second, unexpected(digit->first)), 2};
-  }
+  if (auto digit = stray_digit()) return *digit;
   const std::string path = parsed_path();
   const Node& leaf = nodes_[path];
 
