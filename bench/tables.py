@@ -79,10 +79,6 @@ class Client:
         self.txid += 1
         return bencode({"q": q, "args": args, "txid": str(self.txid)})
 
-    def call(self, q, args):
-        self.sock.send(self.request(q, args))
-        return bdecode(self.sock.recv(65535))[0]
-
     def paged(self, q):
         """The requests of a paged listing, and the answers' content."""
         requests, answers, page = [], [], 0
