@@ -143,15 +143,19 @@ def bare(bare_client, host, port, requests):
 
 
 def tool(binary, host, port, command, home):
-    start = time.perf_counter()
-    proc = subprocess.Popen([binary, "-a", host, "-p", str(port), command, "show"],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, env={"HOME": home})
-    out, err = proc.communicate()
-    took = time.perf_counter() - start
-    if proc.returncode != 0:
-        sys.exit(f"{command} show failed: {err.decode()}")
-    return took, out.count(b"\n")
+    """Seconds from start to exit of one run, and the rows it printed. Its
+    output goes to files, so that reading a pipe here is not timed with it."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        code = subprocess.call([binary, "-a", host, "-p", str(port), command, "show"],
+                               stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                               env={"HOME": home})
+        took = time.perf_counter() - start
+        if code != 0:
+            err.seek(0)
+            sys.exit(f"{command} show failed: {err.read().decode()}")
+        out.seek(0)
+        return took, out.read().count(b"\n")
 
 
 def peak_rss_kib(binary, host, port, command, home):

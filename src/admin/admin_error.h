@@ -82,9 +82,12 @@ class AdminError {
       std::variant<ConnectError, AuthError, ConfigFileRead, BadConfigFile, BadNetworkAddress,
                    NetworkOperation, Protocol, RemoteError, BrokenTx, TimeOut>;
 
+  // Implicit from any alternative. It never hides the copy and move
+  // constructors: an AdminError is not an alternative.
   template <class T>
-  requires std::is_constructible_v<Variant, T&&> AdminError(T&& alternative)
-      : data_(std::forward<T>(alternative)) {}  // NOLINT
+    requires std::is_constructible_v<Variant, T&&>
+  AdminError(T&& alternative)  // NOLINT(google-explicit-constructor,bugprone-forwarding-reference-overload)
+      : data_(std::forward<T>(alternative)) {}
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   // The variant name, e.g. "BrokenTx" (the debugging form).

@@ -14,8 +14,8 @@ namespace {
 
 // A Protocol error whose message is `prefix` + the failure's message; the
 // failure's causes follow.
-AdminError protocol_with(std::string prefix, const ErrorReport& failure) {
-  ErrorReport report(prefix + failure.message());
+AdminError protocol_with(std::string_view prefix, const ErrorReport& failure) {
+  ErrorReport report(std::string(prefix) + failure.message());
   for (const auto& cause : failure.causes()) report = std::move(report).caused_by(cause);
   return AdminError::Protocol{std::move(report)};
 }

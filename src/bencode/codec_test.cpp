@@ -155,7 +155,7 @@ TEST(Bencode, FailureLeavesUnreadBytes) {
 TEST(Bencode, DecodeIgnoresWhereChunksEnd) {
   const std::vector<std::string> inputs = {
       "d4:addr11:v20.0000.0013:lladdr18:receivedOutOfRangei-42ee",
-      "li1ei22e3:abcd0:1:\xFF"
+      "li1ei22e3:abcd0:1:\xFF"  // NOLINT(bugprone-suspicious-missing-comma): split after \xFF
       "elee"
       "trailing",
       "d1:bi1e1:ai2e1:bi3ee",

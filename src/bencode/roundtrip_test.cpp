@@ -100,7 +100,9 @@ TEST(Bencode, DamagedInputFailsCleanly) {
     std::string text = text_of(v);
     for (std::string* s : {&wire, &text}) {
       if (s->empty()) continue;
-      for (int k = rng() % 4; k >= 0; --k) (*s)[rng() % s->size()] = static_cast<char>(rng());
+      for (auto k = static_cast<int>(rng() % 4); k >= 0; --k) {
+        (*s)[rng() % s->size()] = static_cast<char>(rng());
+      }
       s->resize(rng() % (s->size() + 1));
     }
     if (auto decoded = decode_bytes(wire)) {

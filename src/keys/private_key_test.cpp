@@ -16,8 +16,10 @@ namespace {
 
 using test_vectors::kPairs;
 
+// Also looks at moved-from keys, on purpose.
 bool all_zero(const PrivateKey& key) {
-  return std::all_of(key.bytes().begin(), key.bytes().end(), [](auto b) { return b == 0; });
+  const auto& bytes = key.bytes();  // NOLINT(clang-analyzer-cplusplus.Move)
+  return std::all_of(bytes.begin(), bytes.end(), [](auto b) { return b == 0; });
 }
 
 std::string hex_of(const PrivateKey& key) {
@@ -61,12 +63,12 @@ TEST(Keys, PrivateKeyZeroesDiscardedBytes) {
   auto parsed = private_key_from_hex(kPairs[1].private_hex);
   ASSERT_TRUE(parsed.has_value());
   PrivateKey moved(std::move(*parsed));
-  EXPECT_TRUE(all_zero(*parsed));  // NOLINT(bugprone-use-after-move): the source is zeroed
+  EXPECT_TRUE(all_zero(*parsed));  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the source is zeroed
   EXPECT_EQ(hex_of(moved), kPairs[1].private_hex);
 
   PrivateKey assigned;
   assigned = std::move(moved);
-  EXPECT_TRUE(all_zero(moved));  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(all_zero(moved));  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
   EXPECT_EQ(hex_of(assigned), kPairs[1].private_hex);
 
   assigned.clear();

@@ -476,9 +476,15 @@ class Parser {
       CLI::Option* opt;
       if (o.type == ValueType::Flag) {
         const std::string present = "{" + std::string(kFlagPresent) + "}";
-        opt = app.add_flag(o.short_name ? std::string(o.short_name) + present + "," + o.long_name +
-                                              present
-                                        : o.long_name + present);
+        std::string flag_names;
+        if (o.short_name) {
+          flag_names += o.short_name;
+          flag_names += present;
+          flag_names += ',';
+        }
+        flag_names += o.long_name;
+        flag_names += present;
+        opt = app.add_flag(flag_names);
       } else {
         opt = app.add_option(names)->type_size(1)->allow_extra_args(false);
       }
@@ -811,7 +817,8 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
       }
     }
     if (!placed) {
-      return UsageOutcome{usage_error(bin_, path, unexpected(item)), 2};
+      // Only an item that was not placed (moved) gets here.
+      return UsageOutcome{usage_error(bin_, path, unexpected(item)), 2};  // NOLINT(bugprone-use-after-move)
     }
   }
   for (const auto& p : leaf.command->positionals) {
