@@ -415,6 +415,13 @@ struct Node {
 // checked to be UTF-8 before parsing, so no value typed after "=" can equal
 // it: a flag whose result is anything else was given one.
 constexpr std::string_view kFlagPresent = "\xff";
+// Stands for the empty value given after "=" ("--pattern="), which CLI11
+// would otherwise take for no value at all and fill from the next item. Not
+// UTF-8 either, so no typed value can equal it.
+constexpr std::string_view kEmptyValue = "\xfe";
+
+// An option's value as typed.
+std::string typed_value(const std::string& raw) { return raw == kEmptyValue ? "" : raw; }
 
 // An option of that long ("--address") or short ("-a") name at some level.
 // CLI11 names options by their long name in messages such as
@@ -461,6 +468,9 @@ class Parser {
   // After run(): the index of the item that asked for help or the version,
   // when that is what run() answered.
   std::optional<std::size_t> help_at() const { return help_at_; }
+  // After run(): whether that item was -h, --help, -V or --version (or a
+  // group of short flags holding one), not the help subcommand.
+  bool flag_request() const { return flag_request_; }
   // After run(): whether its usage error says only that something required
   // is missing.
   bool incomplete() const { return incomplete_; }
@@ -550,6 +560,7 @@ class Parser {
   }
 
   std::optional<std::size_t> help_at_;
+  bool flag_request_ = false;
   bool incomplete_ = false;
   std::string bin_;
   std::set<std::string, std::less<>> named_;
@@ -560,21 +571,112 @@ class Parser {
 
 bool is_help_token(std::string_view t) { return t == "-h" || t == "--help"; }
 
-// "-p=11234" gives the option its value after "=", as "--port=11234" does;
-// CLI11 would take "=11234" for the attached value. Returns an error message
-// for a flag given a value this way ("-v=1"). A short name means the same
-// kind of option (flag or valued) at every level that has it.
-std::string rewrite_short_values(std::vector<std::string>& tokens) {
-  for (auto& t : tokens) {
-    if (t.size() < 3 || t[0] != '-' || t[2] != '=') continue;
-    const std::string_view name = std::string_view(t).substr(0, 2);
-    const OptionSpec* o = option_named(name);
-    if (name == "-h" || name == "-V" || (o != nullptr && o->type == ValueType::Flag)) {
-      return flag_value_error(name, t.substr(3));
+// What an option-like item names at a level.
+enum class ItemKind { Unknown, Flag, Valued, Help, Version };
+
+ItemKind kind_at(const std::string& level, std::string_view name) {
+  if (name == "-h" || name == "--help") return ItemKind::Help;
+  if (level.empty() && (name == "-V" || name == "--version")) return ItemKind::Version;
+  for (const auto& o : find_command(level)->options) {
+    if (o.long_name == name || (o.short_name && o.short_name == name)) {
+      return o.type == ValueType::Flag ? ItemKind::Flag : ItemKind::Valued;
     }
-    if (o != nullptr) t.erase(2, 1);
   }
-  return "";
+  return ItemKind::Unknown;
+}
+
+bool is_flag_kind(ItemKind kind) {
+  return kind == ItemKind::Flag || kind == ItemKind::Help || kind == ItemKind::Version;
+}
+
+// What a first reading of the items (those before "--") found.
+struct Prepared {
+  // The first item that asks for help or the version, and which ('h', 'V').
+  std::optional<std::pair<std::size_t, char>> request;
+  // The first flag given a value with "=", before any request: its level
+  // and message.
+  std::optional<std::pair<std::string, std::string>> error;
+};
+
+// Reads the items in order the way CLI11 will, following the subcommands
+// named, to settle what CLI11 does not do as this grammar wants:
+// - a short option takes its value after "=" as a long one does ("-p=9",
+//   also at the end of a group of short flags, "-vc=1"), where CLI11 would
+//   take "=9" for the value;
+// - a value after "=" may be empty ("--pattern="): it is marked
+//   kEmptyValue, where CLI11 would take the next item instead;
+// - a flag given a value ("--ip6=", "-v=1", "--help=x") is refused;
+// - the first request for help or the version is found, also inside a
+//   group of short flags ("-vh"), so that the first one given wins.
+// The item after an option that takes a value is that value, whatever it
+// looks like, as for CLI11.
+Prepared prepare_items(std::vector<std::string>& tokens) {
+  Prepared found;
+  std::string level;
+  bool value_next = false;
+  auto note = [&found](std::size_t at, ItemKind kind) {
+    if (found.request || found.error) return;
+    if (kind == ItemKind::Help) found.request = {at, 'h'};
+    if (kind == ItemKind::Version) found.request = {at, 'V'};
+  };
+  auto refuse = [&found, &level](std::string_view flag, std::string_view value) {
+    if (!found.request && !found.error) found.error = {level, flag_value_error(flag, value)};
+  };
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    std::string& t = tokens[i];
+    if (value_next) {
+      value_next = false;
+      continue;
+    }
+    if (t.size() > 2 && t.starts_with("--")) {
+      const std::size_t eq = t.find('=');
+      const std::string name = t.substr(0, eq);
+      const ItemKind kind = kind_at(level, name);
+      if (eq == std::string::npos) {
+        value_next = kind == ItemKind::Valued;
+        note(i, kind);
+      } else if (is_flag_kind(kind)) {
+        refuse(name, std::string_view(t).substr(eq + 1));
+      } else if (kind == ItemKind::Valued && eq + 1 == t.size()) {
+        t += kEmptyValue;
+      }
+      continue;
+    }
+    if (t.size() > 1 && t[0] == '-') {
+      // A group of short options: flags, then at most one that takes a value
+      // (attached, after "=", or the next item).
+      for (std::size_t j = 1; j < t.size(); ++j) {
+        const std::string name{'-', t[j]};
+        const ItemKind kind = kind_at(level, name);
+        const bool equals = j + 1 < t.size() && t[j + 1] == '=';
+        if (kind == ItemKind::Unknown) break;
+        if (is_flag_kind(kind)) {
+          if (equals) {
+            refuse(name, std::string_view(t).substr(j + 2));
+            break;
+          }
+          note(i, kind);
+          continue;
+        }
+        if (j + 1 == t.size()) {
+          value_next = true;
+        } else if (equals) {
+          t.erase(j + 1, 1);
+          if (j + 1 == t.size()) t += kEmptyValue;
+        }
+        break;
+      }
+      continue;
+    }
+    // A word: the subcommand it names, if any, is the level from here on.
+    for (const CommandSpec* child : children(level)) {
+      if (last_word(child->path) == t) {
+        level = child->path;
+        break;
+      }
+    }
+  }
+  return found;
 }
 
 // Splits off the items that follow `cexec`: CLI11 cannot express that they
@@ -639,9 +741,9 @@ std::optional<CexecSplit> split_cexec(const std::vector<std::string>& tokens) {
   if (tokens[k] == "--") {
     ++k;
     dashes = true;
-  } else if (tokens[k].size() > 1 && tokens[k][0] == '-') {
+  } else if (tokens[k].starts_with('-')) {
     // An option where the function name belongs: -h/--help, or a usage
-    // error that CLI11 reports in its own words.
+    // error.
     split.keep = k + 1;
     return split;
   }
@@ -653,7 +755,7 @@ std::optional<CexecSplit> split_cexec(const std::vector<std::string>& tokens) {
     split.help_at = k;
     return split;
   }
-  if (k < tokens.size() && tokens[k] == "--") ++k;
+  if (!dashes && k < tokens.size() && tokens[k] == "--") ++k;
   split.args.assign(tokens.begin() + static_cast<std::ptrdiff_t>(k), tokens.end());
   return split;
 }
@@ -687,7 +789,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
         return UsageOutcome{help_of_help(bin_, target), 0};
       }
       const std::string next = join_path(target, name);
-      if (!find_command(next)) {
+      if (name.empty() || !find_command(next)) {
         return UsageOutcome{usage_error(bin_, target, "unrecognized subcommand '" + name + "'"), 2};
       }
       target = next;
@@ -698,6 +800,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
   if (cexec) {
     if (cexec->help) {
       help_at_ = cexec->help_at;
+      flag_request_ = true;
       return UsageOutcome{help_text(bin_, "cexec", cexec->long_help), 0};
     }
     tokens.resize(cexec->keep);
@@ -710,21 +813,17 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     after_dashes.assign(dd + 1, tokens.end());
     tokens.erase(dd, tokens.end());
   }
-  if (auto error = rewrite_short_values(tokens); !error.empty()) {
-    return UsageOutcome{usage_error(bin_, "", error), 2};
+  const Prepared prepared = prepare_items(tokens);
+  if (prepared.error) {
+    return UsageOutcome{usage_error(bin_, prepared.error->first, prepared.error->second), 2};
   }
-  std::vector<std::string> reversed(tokens.rbegin(), tokens.rend());
-  // The first item asking for help or the version, when CLI11 answers one.
-  auto first_request = [&tokens]() -> std::optional<std::size_t> {
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      if (is_help_token(tokens[i]) || tokens[i] == "-V" || tokens[i] == "--version") return i;
-    }
-    return std::nullopt;
-  };
-  try {
-    root_.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    help_at_ = first_request();
+  // CLI11 answers a version request as soon as it reads it, and help only
+  // after reading everything: the request given first is the one answered.
+  auto answer_request = [&](char caught) {
+    const char kind = prepared.request ? prepared.request->second : caught;
+    if (prepared.request) help_at_ = prepared.request->first;
+    flag_request_ = true;
+    if (kind == 'V') return UsageOutcome{std::string(kToolName) + " " + kToolVersion + "\n", 0};
     // The first command along the parsed chain whose help flag was given.
     const auto chain = parsed_chain();
     auto asked = std::find_if(chain.begin(), chain.end(), [](const auto& level) {
@@ -732,19 +831,24 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     });
     const std::string& path = (asked == chain.end() ? chain.back() : *asked).second;
     return UsageOutcome{help_text(bin_, path, wants_long_help(tokens)), 0};
+  };
+  std::vector<std::string> reversed(tokens.rbegin(), tokens.rend());
+  try {
+    root_.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return answer_request('h');
   } catch (const CLI::CallForVersion&) {
-    help_at_ = first_request();
-    return UsageOutcome{std::string(kToolName) + " " + kToolVersion + "\n", 0};
+    return answer_request('V');
   } catch (const CLI::ExtrasError& e) {
     // A stray digit comes first: what follows it in its item is left over.
     if (auto digit = stray_digit()) return *digit;
     // CLI11 lists extras last-first; name the first one as it was typed.
     const auto chain = parsed_chain();
     const std::string& path = chain.back().second;
-    for (const auto& level : chain) {
-      const auto extras = level.first->remaining(false);
+    for (const auto& [app, level] : chain) {
+      const auto extras = app->remaining(false);
       if (!extras.empty()) {
-        return UsageOutcome{usage_error(bin_, path, unexpected(extras.front())), 2};
+        return UsageOutcome{usage_error(bin_, level, unexpected(extras.front())), 2};
       }
     }
     return UsageOutcome{usage_error(bin_, path, e.what()), 2};
@@ -765,6 +869,17 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
   if (auto digit = stray_digit()) return *digit;
   const std::string path = parsed_path();
   const Node& leaf = nodes_[path];
+  // An item that begins with a hyphen and that CLI11 took for a positional
+  // value ("-!", "---") is an undefined option: only "--" makes such items
+  // values. A lone "-" stays a value, except where cexec's function name
+  // belongs (cexec's own items never reach CLI11 otherwise).
+  for (const auto& [id, opt] : leaf.positionals) {
+    for (const std::string& v : opt->results()) {
+      if (v.starts_with('-') && (v.size() > 1 || path == "cexec")) {
+        return UsageOutcome{usage_error(bin_, path, unexpected(v)), 2};
+      }
+    }
+  }
 
   // Repetitions, flag values and typed values, level by level.
   std::string walk;
@@ -779,8 +894,8 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
                             2};
       }
       if (opt->count() == 1) {
-        const std::string& v = opt->results().front();
-        if (o.type == ValueType::Flag && v != kFlagPresent) {
+        const std::string v = typed_value(opt->results().front());
+        if (o.type == ValueType::Flag && opt->results().front() != kFlagPresent) {
           return UsageOutcome{usage_error(bin_, walk, flag_value_error(o.long_name, v)), 2};
         }
         if (auto err = check_value(o, v); !err.empty()) {
@@ -841,7 +956,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     }
     CLI::Option* opt = nodes_[at].options.at(id);
     if (opt->count() == 0) return std::nullopt;
-    return opt->results().front();
+    return typed_value(opt->results().front());
   };
   auto all = [&](const std::string&, const char* id) { return positional_values[id]; };
   auto flag = [&](const std::string& at, const char* id) {
@@ -901,23 +1016,15 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
 
 }  // namespace
 
-ParseOutcome parse_command_line(const std::vector<std::string>& argv) {
-  std::string bin = kToolName;
-  if (!argv.empty()) {
-    const auto slash = argv[0].rfind('/');
-    bin = utf8_lossy(slash == std::string::npos ? argv[0] : argv[0].substr(slash + 1));
-  }
-  if (argv.size() <= 1) return UsageOutcome{help_text(bin, "", false), 2};
-  std::vector<std::string> tokens(argv.begin() + 1, argv.end());
-  for (const auto& t : tokens) {
-    if (utf8_error_index(t)) {
-      return UsageOutcome{usage_error(bin, "", "invalid UTF-8 was detected in argument '" +
-                                                   utf8_lossy(t) + "'"),
-                          2};
-    }
-  }
+namespace {
+
+// Parses items known to be UTF-8. `flag_request` tells whether the outcome
+// answers -h, --help, -V or --version.
+ParseOutcome parse_items(const std::string& bin, const std::vector<std::string>& tokens,
+                         bool& flag_request) {
   Parser parser(bin, tokens);
   ParseOutcome outcome = parser.run(tokens);
+  flag_request = parser.flag_request();
   // Items are taken in order, so help or the version is shown only when
   // nothing before the item that asks for it is wrong; that nothing required
   // has been given yet is no fault.
@@ -927,9 +1034,39 @@ ParseOutcome parse_command_line(const std::vector<std::string>& argv) {
     Parser check(bin, before);
     ParseOutcome earlier = check.run(before);
     const auto* usage = std::get_if<UsageOutcome>(&earlier);
-    if (usage != nullptr && usage->status != 0 && !check.incomplete()) return earlier;
+    if (usage != nullptr && usage->status != 0 && !check.incomplete()) {
+      flag_request = false;
+      return earlier;
+    }
   }
   return outcome;
+}
+
+}  // namespace
+
+ParseOutcome parse_command_line(const std::vector<std::string>& argv) {
+  std::string bin = kToolName;
+  if (!argv.empty()) {
+    const auto slash = argv[0].rfind('/');
+    bin = utf8_lossy(slash == std::string::npos ? argv[0] : argv[0].substr(slash + 1));
+  }
+  if (argv.size() <= 1) return UsageOutcome{help_text(bin, "", false), 2};
+  std::vector<std::string> tokens(argv.begin() + 1, argv.end());
+  bool flag_request = false;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (!utf8_error_index(tokens[i])) continue;
+    // Help or the version asked for before the item is still answered.
+    tokens.resize(i);
+    if (!tokens.empty()) {
+      ParseOutcome before = parse_items(bin, tokens, flag_request);
+      const auto* usage = std::get_if<UsageOutcome>(&before);
+      if (flag_request && usage != nullptr && usage->status == 0) return before;
+    }
+    return UsageOutcome{usage_error(bin, "", "invalid UTF-8 was detected in argument '" +
+                                                 utf8_lossy(argv[i + 1]) + "'"),
+                        2};
+  }
+  return parse_items(bin, tokens, flag_request);
 }
 
 }  // namespace vvv

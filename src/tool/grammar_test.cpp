@@ -101,6 +101,27 @@ TEST(Grammar, UsageErrorsAndHelpRequests) {
       {{"route", "help", "help"}, 0},
       // After "--", --help is an argument of the function.
       {{"cexec", "--", "Foo", "--help"}, -1},
+      // Whatever follows the hyphen, such an item is no value before "--"; a
+      // lone "-" is one, except where cexec's function name belongs.
+      {{"cexec", "---"}, 2},
+      {{"cexec", "-!"}, 2},
+      {{"cexec", "-"}, 2},
+      {{"util", "key2ip6", "- x"}, 2},
+      {{"route", "get", "---"}, 2},
+      {{"util", "key2ip6", "-"}, -1},
+      // No flag takes a value, not even an empty one; help and version neither.
+      {{"peers", "show", "--ip6="}, 2},
+      {{"--help=x"}, 2},
+      {{"--version=1"}, 2},
+      {{"-h=", "peers"}, 2},
+      {{"help", ""}, 2},
+      {{"help", "", "peers"}, 2},
+      // A request for help or the version before an item that is not UTF-8
+      // is still answered.
+      {{"-V", "\xFF"}, 0},
+      {{"util", "keygen", "--help", "\xFF"}, 0},
+      {{"help", "\xFF"}, 2},
+      {{"\xFF", "-V"}, 2},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -150,6 +171,53 @@ TEST(Grammar, UsageErrorMessages) {
   const auto c =
       std::get<CexecArgs>(std::get<Args>(parse({"cexec", "--", "Foo", "--help"})).command);
   EXPECT_EQ(c.args, std::vector<std::string>{"--help"});
+  // Only the first "--" ends option recognition; a second one is an element.
+  const auto twice =
+      std::get<CexecArgs>(std::get<Args>(parse({"cexec", "--", "Foo", "--", "--x=1"})).command);
+  EXPECT_EQ(twice.args, (std::vector<std::string>{"--", "--x=1"}));
+}
+
+// A value after "=" may be empty, and follows the last of a group of short
+// flags too.
+TEST(Grammar, ValuesAfterEquals) {
+  const auto args = std::get<Args>(parse({"-a=", "--password=", "ping", "--pattern=", "-vc=3", "x"}));
+  EXPECT_EQ(args.common.address, "");
+  EXPECT_EQ(args.common.password, "");
+  const auto& ping = std::get<PingArgs>(args.command);
+  EXPECT_EQ(ping.pattern, "");
+  EXPECT_EQ(ping.count, 3u);
+  EXPECT_TRUE(ping.verbose);
+  EXPECT_EQ(ping.dest, "x");
+  const std::pair<std::vector<std::string>, std::string> errors[] = {
+      {{"-p=", "peers"}, "error: invalid value '' for '--port <PORT>'"},
+      {{"ping", "--count=", "x"}, "error: invalid value '' for '--count <COUNT>'"},
+      {{"ping", "--pattern=", "x", "y"}, "error: unexpected argument 'y' found"},
+  };
+  for (const auto& [words, message] : errors) {
+    EXPECT_EQ(text_of(parse(words)).rfind(message, 0), 0u) << text_of(parse(words));
+  }
+}
+
+// Of help and the version, the one asked for first is answered; a usage
+// error names the level where it happened.
+TEST(Grammar, FirstRequestAndLevelOfErrors) {
+  const std::string help = "Command line tool for querying morlen admin API.\n";
+  const std::string version = "vevivivuve 0.1.0\n";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--help", "--version"}, help},
+      {{"-hV"}, help},
+      {{"--version", "--help"}, version},
+      {{"-Vh"}, version},
+      {{"--ip", "peers"}, "error: unexpected argument '--ip' found\n\nUsage: vevivivuve [OPTIONS]"},
+      {{"-a", "-p", "1", "peers"},
+       "error: unexpected argument '1' found\n\nUsage: vevivivuve [OPTIONS]"},
+      {{"ping", "-v=", "x"},
+       "error: unexpected value '' for '-v' found; no more were expected\n\n"
+       "Usage: vevivivuve ping"},
+  };
+  for (const auto& [words, start] : cases) {
+    EXPECT_EQ(text_of(parse(words)).rfind(start, 0), 0u) << text_of(parse(words));
+  }
 }
 
 TEST(Grammar, OptionsBelongToTheirLevel) {
