@@ -4,13 +4,17 @@
 // It must return Args or a UsageOutcome, never throw or crash. A usage
 // outcome is help or the version for standard output (status 0) or a usage
 // error or unrequested help for standard error (status 2), and is never
-// empty. Parsing the same items again gives the same outcome.
+// empty. Parsing the same items again gives the same outcome. Parsed Args
+// hold only text typed by the user: UTF-8, as every item must be (so none of
+// the parser's own markers leaks into a value).
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "base/utf8.h"
 #include "fuzz_check.h"
 #include "tool/grammar.h"
 
@@ -26,6 +30,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const ParseOutcome outcome = parse_command_line(argv);
+  if (const auto* args = std::get_if<Args>(&outcome)) {
+    std::vector<std::string> texts;
+    auto add = [&texts](const std::optional<std::string>& text) {
+      if (text) texts.push_back(*text);
+    };
+    add(args->common.address);
+    add(args->common.password);
+    add(args->common.morlenadmin);
+    std::visit(
+        [&](const auto& command) {
+          using T = std::decay_t<decltype(command)>;
+          if constexpr (std::is_same_v<T, CexecArgs>) {
+            add(command.rpc);
+            texts.insert(texts.end(), command.args.begin(), command.args.end());
+          } else if constexpr (std::is_same_v<T, PingArgs>) {
+            add(command.pattern);
+            texts.push_back(command.dest);
+          } else if constexpr (std::is_same_v<T, RouteGetArgs>) {
+            add(command.origin);
+            texts.push_back(command.dest);
+          } else if constexpr (std::is_same_v<T, Key2Ip6Args> || std::is_same_v<T, Priv2PubArgs>) {
+            texts.insert(texts.end(), command.keys.begin(), command.keys.end());
+          }
+        },
+        args->command);
+    for (const auto& t : texts) FUZZ_CHECK(!utf8_error_index(t));
+  }
   if (const auto* usage = std::get_if<UsageOutcome>(&outcome)) {
     FUZZ_CHECK(usage->status == 0 || usage->status == 2);
     FUZZ_CHECK(!usage->text.empty() && usage->text.back() == '\n');

@@ -171,6 +171,8 @@ COMMAND_LINES = ["\0".join(items) for items in [
     ["cexec"], ["cexec", "Core_pid", "--help"], ["cexec", "Foo", "--page=1", "--help"],
     ["cexec", "--", "Foo", "--help"], ["-x", "peers", "-h"], ["peers", "show", "--ip6=true"],
     ["-p", "00000000000000000000009", "peers"], ["ping", "\xff"],
+    ["-a=", "ping", "--pattern=", "-vc=3", "x"], ["--help", "--version"], ["-hV"],
+    ["cexec", "---"], ["cexec", "--", "Foo", "--", "--x=1"], ["-V", "\xff"],
 ]]
 
 
