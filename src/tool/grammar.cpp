@@ -444,6 +444,125 @@ std::string flag_value_error(std::string_view flag, std::string_view value) {
          "' found; no more were expected";
 }
 
+// What an option-like item names at a level.
+enum class ItemKind { Unknown, Flag, Valued, Help, Version };
+
+ItemKind kind_at(const std::string& level, std::string_view name) {
+  if (name == "-h" || name == "--help") return ItemKind::Help;
+  if (level.empty() && (name == "-V" || name == "--version")) return ItemKind::Version;
+  for (const auto& o : find_command(level)->options) {
+    if (o.long_name == name || (o.short_name && o.short_name == name)) {
+      return o.type == ValueType::Flag ? ItemKind::Flag : ItemKind::Valued;
+    }
+  }
+  return ItemKind::Unknown;
+}
+
+bool is_flag_kind(ItemKind kind) {
+  return kind == ItemKind::Flag || kind == ItemKind::Help || kind == ItemKind::Version;
+}
+
+// What a first reading of the items (those before "--") found.
+struct Request {
+  std::size_t at;      // the item's index
+  char kind;           // 'h' (-h), 'H' (--help) or 'V' (-V, --version)
+  std::string level;   // the command path it belongs to
+  std::string before;  // the part of a group of short flags before it ("-vv" of "-vvh")
+};
+struct Prepared {
+  // The first item that asks for help or the version.
+  std::optional<Request> request;
+  // The first flag given a value with "=", before any request: its level
+  // and message.
+  std::optional<std::pair<std::string, std::string>> error;
+  // The command path the items lead to.
+  std::string level;
+};
+
+// Reads the items in order the way CLI11 will, following the subcommands
+// named, to settle what CLI11 does not do as this grammar wants:
+// - a short option takes its value after "=" as a long one does ("-p=9",
+//   also at the end of a group of short flags, "-vc=1"), where CLI11 would
+//   take "=9" for the value;
+// - a value after "=" may be empty ("--pattern="): it is marked
+//   kEmptyValue, where CLI11 would take the next item instead;
+// - a flag given a value ("--ip6=", "-v=1", "--help=x") is refused;
+// - the first request for help or the version is found, also inside a
+//   group of short flags ("-vh"), so that the first one given wins.
+// The item after an option that takes a value is that value, whatever it
+// looks like, as for CLI11.
+Prepared prepare_items(std::vector<std::string>& tokens) {
+  Prepared found;
+  std::string level;
+  bool value_next = false;
+  auto note = [&found, &level](std::size_t at, ItemKind kind, char form, std::string before) {
+    if (found.request || found.error) return;
+    if (kind == ItemKind::Help) found.request = Request{at, form, level, std::move(before)};
+    if (kind == ItemKind::Version) found.request = Request{at, 'V', level, std::move(before)};
+  };
+  auto refuse = [&found, &level](std::string_view flag, std::string_view value) {
+    if (!found.request && !found.error) found.error = {level, flag_value_error(flag, value)};
+  };
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    std::string& t = tokens[i];
+    if (value_next) {
+      value_next = false;
+      continue;
+    }
+    if (t.size() > 2 && t.starts_with("--")) {
+      const std::size_t eq = t.find('=');
+      const std::string name = t.substr(0, eq);
+      const ItemKind kind = kind_at(level, name);
+      if (eq == std::string::npos) {
+        value_next = kind == ItemKind::Valued;
+        note(i, kind, 'H', "");
+      } else if (is_flag_kind(kind)) {
+        refuse(name, std::string_view(t).substr(eq + 1));
+      } else if (kind == ItemKind::Valued && eq + 1 == t.size()) {
+        t += kEmptyValue;
+      }
+      continue;
+    }
+    if (t.size() > 1 && t[0] == '-') {
+      // A group of short options: flags, then at most one that takes a value
+      // (attached, after "=", or the next item).
+      for (std::size_t j = 1; j < t.size(); ++j) {
+        const std::string name{'-', t[j]};
+        const ItemKind kind = kind_at(level, name);
+        const bool equals = j + 1 < t.size() && t[j + 1] == '=';
+        // A digit no option of the level has is taken as a flag too, and
+        // refused after parsing (Parser::stray_digit).
+        if (kind == ItemKind::Unknown && !(t[j] >= '0' && t[j] <= '9')) break;
+        if (kind == ItemKind::Unknown || is_flag_kind(kind)) {
+          if (equals && kind != ItemKind::Unknown) {
+            refuse(name, std::string_view(t).substr(j + 2));
+            break;
+          }
+          note(i, kind, 'h', t.substr(0, j));
+          continue;
+        }
+        if (j + 1 == t.size()) {
+          value_next = true;
+        } else if (equals) {
+          t.erase(j + 1, 1);
+          if (j + 1 == t.size()) t += kEmptyValue;
+        }
+        break;
+      }
+      continue;
+    }
+    // A word: the subcommand it names, if any, is the level from here on.
+    for (const CommandSpec* child : children(level)) {
+      if (last_word(child->path) == t) {
+        level = child->path;
+        break;
+      }
+    }
+  }
+  found.level = level;
+  return found;
+}
+
 class Parser {
  public:
   // Only the subcommands whose names occur among `tokens` are built: CLI11
@@ -468,6 +587,9 @@ class Parser {
   // After run(): the index of the item that asked for help or the version,
   // when that is what run() answered.
   std::optional<std::size_t> help_at() const { return help_at_; }
+  // After run(): the part of that item before the request when it is a
+  // group of short flags ("-vv" of "-vvh"), else empty.
+  const std::string& help_item_before() const { return help_item_before_; }
   // After run(): whether that item was -h, --help, -V or --version (or a
   // group of short flags holding one), not the help subcommand.
   bool flag_request() const { return flag_request_; }
@@ -546,6 +668,33 @@ class Parser {
   // The path of the deepest parsed subcommand chain.
   std::string parsed_path() { return parsed_chain().back().second; }
 
+  // The usage error for a failure CLI11 reported.
+  UsageOutcome parse_failure(const CLI::ParseError& e) {
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+      // A stray digit comes first: what follows it in its item is left over.
+      if (auto digit = stray_digit()) return *digit;
+      // CLI11 lists extras last-first; name the first one as it was typed,
+      // with the usage line of its level.
+      const auto chain = parsed_chain();
+      for (const auto& [app, level] : chain) {
+        const auto extras = app->remaining(false);
+        if (!extras.empty()) return UsageOutcome{usage_error(bin_, level, unexpected(extras.front())), 2};
+      }
+      return UsageOutcome{usage_error(bin_, chain.back().second, e.what()), 2};
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+      // An option given last, or followed by another option, without its value.
+      const std::string_view what = e.what();
+      if (const OptionSpec* o = option_named(what.substr(0, what.find(':')))) {
+        return UsageOutcome{usage_error(bin_, parsed_path(),
+                                        "a value is required for '" + option_display(*o) +
+                                            "' but none was supplied"),
+                            2};
+      }
+    }
+    return UsageOutcome{usage_error(bin_, parsed_path(), e.what()), 2};
+  }
+
   // The usage error for the first hidden digit flag given along the parsed
   // chain ("-5"), if any.
   std::optional<UsageOutcome> stray_digit() {
@@ -560,6 +709,7 @@ class Parser {
   }
 
   std::optional<std::size_t> help_at_;
+  std::string help_item_before_;
   bool flag_request_ = false;
   bool incomplete_ = false;
   std::string bin_;
@@ -571,113 +721,6 @@ class Parser {
 
 bool is_help_token(std::string_view t) { return t == "-h" || t == "--help"; }
 
-// What an option-like item names at a level.
-enum class ItemKind { Unknown, Flag, Valued, Help, Version };
-
-ItemKind kind_at(const std::string& level, std::string_view name) {
-  if (name == "-h" || name == "--help") return ItemKind::Help;
-  if (level.empty() && (name == "-V" || name == "--version")) return ItemKind::Version;
-  for (const auto& o : find_command(level)->options) {
-    if (o.long_name == name || (o.short_name && o.short_name == name)) {
-      return o.type == ValueType::Flag ? ItemKind::Flag : ItemKind::Valued;
-    }
-  }
-  return ItemKind::Unknown;
-}
-
-bool is_flag_kind(ItemKind kind) {
-  return kind == ItemKind::Flag || kind == ItemKind::Help || kind == ItemKind::Version;
-}
-
-// What a first reading of the items (those before "--") found.
-struct Prepared {
-  // The first item that asks for help or the version, and which ('h', 'V').
-  std::optional<std::pair<std::size_t, char>> request;
-  // The first flag given a value with "=", before any request: its level
-  // and message.
-  std::optional<std::pair<std::string, std::string>> error;
-};
-
-// Reads the items in order the way CLI11 will, following the subcommands
-// named, to settle what CLI11 does not do as this grammar wants:
-// - a short option takes its value after "=" as a long one does ("-p=9",
-//   also at the end of a group of short flags, "-vc=1"), where CLI11 would
-//   take "=9" for the value;
-// - a value after "=" may be empty ("--pattern="): it is marked
-//   kEmptyValue, where CLI11 would take the next item instead;
-// - a flag given a value ("--ip6=", "-v=1", "--help=x") is refused;
-// - the first request for help or the version is found, also inside a
-//   group of short flags ("-vh"), so that the first one given wins.
-// The item after an option that takes a value is that value, whatever it
-// looks like, as for CLI11.
-Prepared prepare_items(std::vector<std::string>& tokens) {
-  Prepared found;
-  std::string level;
-  bool value_next = false;
-  auto note = [&found](std::size_t at, ItemKind kind) {
-    if (found.request || found.error) return;
-    if (kind == ItemKind::Help) found.request = {at, 'h'};
-    if (kind == ItemKind::Version) found.request = {at, 'V'};
-  };
-  auto refuse = [&found, &level](std::string_view flag, std::string_view value) {
-    if (!found.request && !found.error) found.error = {level, flag_value_error(flag, value)};
-  };
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    std::string& t = tokens[i];
-    if (value_next) {
-      value_next = false;
-      continue;
-    }
-    if (t.size() > 2 && t.starts_with("--")) {
-      const std::size_t eq = t.find('=');
-      const std::string name = t.substr(0, eq);
-      const ItemKind kind = kind_at(level, name);
-      if (eq == std::string::npos) {
-        value_next = kind == ItemKind::Valued;
-        note(i, kind);
-      } else if (is_flag_kind(kind)) {
-        refuse(name, std::string_view(t).substr(eq + 1));
-      } else if (kind == ItemKind::Valued && eq + 1 == t.size()) {
-        t += kEmptyValue;
-      }
-      continue;
-    }
-    if (t.size() > 1 && t[0] == '-') {
-      // A group of short options: flags, then at most one that takes a value
-      // (attached, after "=", or the next item).
-      for (std::size_t j = 1; j < t.size(); ++j) {
-        const std::string name{'-', t[j]};
-        const ItemKind kind = kind_at(level, name);
-        const bool equals = j + 1 < t.size() && t[j + 1] == '=';
-        if (kind == ItemKind::Unknown) break;
-        if (is_flag_kind(kind)) {
-          if (equals) {
-            refuse(name, std::string_view(t).substr(j + 2));
-            break;
-          }
-          note(i, kind);
-          continue;
-        }
-        if (j + 1 == t.size()) {
-          value_next = true;
-        } else if (equals) {
-          t.erase(j + 1, 1);
-          if (j + 1 == t.size()) t += kEmptyValue;
-        }
-        break;
-      }
-      continue;
-    }
-    // A word: the subcommand it names, if any, is the level from here on.
-    for (const CommandSpec* child : children(level)) {
-      if (last_word(child->path) == t) {
-        level = child->path;
-        break;
-      }
-    }
-  }
-  return found;
-}
 
 // Splits off the items that follow `cexec`: CLI11 cannot express that they
 // may begin with hyphens while -h/--help directly after the function name
@@ -760,16 +803,6 @@ std::optional<CexecSplit> split_cexec(const std::vector<std::string>& tokens) {
   return split;
 }
 
-// Whether the help request was --help (long) rather than -h.
-bool wants_long_help(const std::vector<std::string>& tokens) {
-  for (const auto& t : tokens) {
-    if (t == "--") break;
-    if (t == "--help") return true;
-    if (t == "-h") return false;
-  }
-  return false;
-}
-
 // The help of the `help` subcommand itself (`help help`).
 std::string help_of_help(const std::string& bin, const std::string& path) {
   std::string out = "Print this message or the help of the given subcommand(s)\n\nUsage: " + bin;
@@ -789,7 +822,8 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
         return UsageOutcome{help_of_help(bin_, target), 0};
       }
       const std::string next = join_path(target, name);
-      if (name.empty() || !find_command(next)) {
+      // Each name is one word: "peers show" as one item names no command.
+      if (name.empty() || name.find(' ') != std::string::npos || !find_command(next)) {
         return UsageOutcome{usage_error(bin_, target, "unrecognized subcommand '" + name + "'"), 2};
       }
       target = next;
@@ -819,18 +853,27 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
   }
   // CLI11 answers a version request as soon as it reads it, and help only
   // after reading everything: the request given first is the one answered.
+  // Whatever CLI11 makes of the items after it, the request is answered
+  // (parse_items checks the items before it).
   auto answer_request = [&](char caught) {
-    const char kind = prepared.request ? prepared.request->second : caught;
-    if (prepared.request) help_at_ = prepared.request->first;
     flag_request_ = true;
+    std::string path;
+    char kind = caught;
+    if (const auto& request = prepared.request) {
+      help_at_ = request->at;
+      help_item_before_ = request->before.size() > 1 ? request->before : "";
+      kind = request->kind;
+      path = request->level;
+    } else {
+      // The first command along the parsed chain whose help flag was given.
+      const auto chain = parsed_chain();
+      auto asked = std::find_if(chain.begin(), chain.end(), [](const auto& level) {
+        return level.first->get_help_ptr() == nullptr || level.first->get_help_ptr()->count() > 0;
+      });
+      path = (asked == chain.end() ? chain.back() : *asked).second;
+    }
     if (kind == 'V') return UsageOutcome{std::string(kToolName) + " " + kToolVersion + "\n", 0};
-    // The first command along the parsed chain whose help flag was given.
-    const auto chain = parsed_chain();
-    auto asked = std::find_if(chain.begin(), chain.end(), [](const auto& level) {
-      return level.first->get_help_ptr() == nullptr || level.first->get_help_ptr()->count() > 0;
-    });
-    const std::string& path = (asked == chain.end() ? chain.back() : *asked).second;
-    return UsageOutcome{help_text(bin_, path, wants_long_help(tokens)), 0};
+    return UsageOutcome{help_text(bin_, path, kind == 'H'), 0};
   };
   std::vector<std::string> reversed(tokens.rbegin(), tokens.rend());
   try {
@@ -839,32 +882,11 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     return answer_request('h');
   } catch (const CLI::CallForVersion&) {
     return answer_request('V');
-  } catch (const CLI::ExtrasError& e) {
-    // A stray digit comes first: what follows it in its item is left over.
-    if (auto digit = stray_digit()) return *digit;
-    // CLI11 lists extras last-first; name the first one as it was typed.
-    const auto chain = parsed_chain();
-    const std::string& path = chain.back().second;
-    for (const auto& [app, level] : chain) {
-      const auto extras = app->remaining(false);
-      if (!extras.empty()) {
-        return UsageOutcome{usage_error(bin_, level, unexpected(extras.front())), 2};
-      }
-    }
-    return UsageOutcome{usage_error(bin_, path, e.what()), 2};
-  } catch (const CLI::ArgumentMismatch& e) {
-    // An option given last, or followed by another option, without its value.
-    const std::string_view what = e.what();
-    if (const OptionSpec* o = option_named(what.substr(0, what.find(':')))) {
-      return UsageOutcome{usage_error(bin_, parsed_path(),
-                                      "a value is required for '" + option_display(*o) +
-                                          "' but none was supplied"),
-                          2};
-    }
-    return UsageOutcome{usage_error(bin_, parsed_path(), e.what()), 2};
   } catch (const CLI::ParseError& e) {
-    return UsageOutcome{usage_error(bin_, parsed_path(), e.what()), 2};
+    if (prepared.request) return answer_request(prepared.request->kind);
+    return parse_failure(e);
   }
+  if (prepared.request) return answer_request(prepared.request->kind);
 
   if (auto digit = stray_digit()) return *digit;
   const std::string path = parsed_path();
@@ -908,8 +930,12 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     walk = join_path(walk, rest.substr(0, rest.find(' ')));
   }
 
-  // Groups without their subcommand.
+  // Groups without their subcommand. Items after "--" are values, which a
+  // group takes none of.
   if (leaf.command->subcommands == Subcommands::Required) {
+    if (!after_dashes.empty()) {
+      return UsageOutcome{usage_error(bin_, path, unexpected(after_dashes.front())), 2};
+    }
     incomplete_ = true;
     if (path.empty()) {
       return UsageOutcome{usage_error(bin_, path, "A subcommand is required but one was not provided."),
@@ -1029,8 +1055,10 @@ ParseOutcome parse_items(const std::string& bin, const std::vector<std::string>&
   // nothing before the item that asks for it is wrong; that nothing required
   // has been given yet is no fault.
   if (auto at = parser.help_at()) {
-    const std::vector<std::string> before(tokens.begin(),
-                                          tokens.begin() + static_cast<std::ptrdiff_t>(*at));
+    // With the flags before the request in its own group ("-vv" of "-vvh").
+    std::vector<std::string> before(tokens.begin(),
+                                    tokens.begin() + static_cast<std::ptrdiff_t>(*at));
+    if (!parser.help_item_before().empty()) before.push_back(parser.help_item_before());
     Parser check(bin, before);
     ParseOutcome earlier = check.run(before);
     const auto* usage = std::get_if<UsageOutcome>(&earlier);
@@ -1062,8 +1090,9 @@ ParseOutcome parse_command_line(const std::vector<std::string>& argv) {
       const auto* usage = std::get_if<UsageOutcome>(&before);
       if (flag_request && usage != nullptr && usage->status == 0) return before;
     }
-    return UsageOutcome{usage_error(bin, "", "invalid UTF-8 was detected in argument '" +
-                                                 utf8_lossy(argv[i + 1]) + "'"),
+    return UsageOutcome{usage_error(bin, prepare_items(tokens).level,
+                                    "invalid UTF-8 was detected in argument '" +
+                                        utf8_lossy(argv[i + 1]) + "'"),
                         2};
   }
   return parse_items(bin, tokens, flag_request);

@@ -122,6 +122,18 @@ TEST(Grammar, UsageErrorsAndHelpRequests) {
       {{"util", "keygen", "--help", "\xFF"}, 0},
       {{"help", "\xFF"}, 2},
       {{"\xFF", "-V"}, 2},
+      // Inside a group of short flags too, what comes before the request must
+      // be right; what follows it is not looked at.
+      {{"-5h"}, 2},
+      {{"-9V"}, 2},
+      {{"ping", "-vvh"}, 2},
+      {{"peers", "show", "-66h"}, 2},
+      {{"peers", "show", "-6h"}, 0},
+      {{"-V", "-p"}, 0},
+      {{"ping", "-h", "-c"}, 0},
+      // A help name is one word; a group takes no values after "--".
+      {{"help", "peers show"}, 2},
+      {{"util", "--", "key2ip6", "x"}, 2},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -208,6 +220,13 @@ TEST(Grammar, FirstRequestAndLevelOfErrors) {
       {{"-hV"}, help},
       {{"--version", "--help"}, version},
       {{"-Vh"}, version},
+      // -h, even in a group, asks for the short help; --help as a value asks for nothing.
+      {{"ping", "-vh", "--help", "d"}, "Usage: vevivivuve ping"},
+      {{"-P", "--help", "ping", "-h", "d"}, "Usage: vevivivuve ping"},
+      {{"util", "--", "key2ip6", "x"}, "error: unexpected argument 'key2ip6' found\n\n"
+                                        "Usage: vevivivuve util [OPTIONS] <COMMAND>"},
+      {{"ping", "\xFF"}, "error: invalid UTF-8 was detected in argument '\xEF\xBF\xBD'\n\n"
+                        "Usage: vevivivuve ping"},
       {{"--ip", "peers"}, "error: unexpected argument '--ip' found\n\nUsage: vevivivuve [OPTIONS]"},
       {{"-a", "-p", "1", "peers"},
        "error: unexpected argument '1' found\n\nUsage: vevivivuve [OPTIONS]"},
