@@ -497,8 +497,8 @@ Prepared prepare_items(std::vector<std::string>& tokens) {
   bool value_next = false;
   auto note = [&found, &level](std::size_t at, ItemKind kind, char form, std::string before) {
     if (found.request || found.error) return;
-    if (kind == ItemKind::Help) found.request = Request{at, form, level, std::move(before)};
-    if (kind == ItemKind::Version) found.request = Request{at, 'V', level, std::move(before)};
+    if (kind != ItemKind::Help && kind != ItemKind::Version) return;
+    found.request = Request{at, kind == ItemKind::Help ? form : 'V', level, std::move(before)};
   };
   auto refuse = [&found, &level](std::string_view flag, std::string_view value) {
     if (!found.request && !found.error) found.error = {level, flag_value_error(flag, value)};
