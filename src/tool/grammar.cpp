@@ -678,7 +678,9 @@ class Parser {
       const auto chain = parsed_chain();
       for (const auto& [app, level] : chain) {
         const auto extras = app->remaining(false);
-        if (!extras.empty()) return UsageOutcome{usage_error(bin_, level, unexpected(extras.front())), 2};
+        if (!extras.empty()) {
+          return UsageOutcome{usage_error(bin_, level, unexpected(extras.front())), 2};
+        }
       }
       return UsageOutcome{usage_error(bin_, chain.back().second, e.what()), 2};
     }
@@ -813,7 +815,12 @@ std::string help_of_help(const std::string& bin, const std::string& path) {
 }
 
 ParseOutcome Parser::run(std::vector<std::string> tokens) {
-  if (auto request = help_request(tokens)) {
+  // A request for help or the version before the command name comes before
+  // the help subcommand and cexec's own help, which are then not looked for.
+  const auto command_at = static_cast<std::ptrdiff_t>(command_index(tokens));
+  std::vector<std::string> head(tokens.begin(), tokens.begin() + command_at);
+  const bool top_request = prepare_items(head).request.has_value();
+  if (auto request = top_request ? std::nullopt : help_request(tokens)) {
     help_at_ = request->at;
     const std::vector<std::string>& names = request->names;
     std::string target;
@@ -830,7 +837,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     }
     return UsageOutcome{help_text(bin_, target, true), 0};
   }
-  auto cexec = split_cexec(tokens);
+  auto cexec = top_request ? std::nullopt : split_cexec(tokens);
   if (cexec) {
     if (cexec->help) {
       help_at_ = cexec->help_at;

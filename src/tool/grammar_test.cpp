@@ -192,7 +192,8 @@ TEST(Grammar, UsageErrorMessages) {
 // A value after "=" may be empty, and follows the last of a group of short
 // flags too.
 TEST(Grammar, ValuesAfterEquals) {
-  const auto args = std::get<Args>(parse({"-a=", "--password=", "ping", "--pattern=", "-vc=3", "x"}));
+  const auto args =
+      std::get<Args>(parse({"-a=", "--password=", "ping", "--pattern=", "-vc=3", "x"}));
   EXPECT_EQ(args.common.address, "");
   EXPECT_EQ(args.common.password, "");
   const auto& ping = std::get<PingArgs>(args.command);
@@ -220,6 +221,11 @@ TEST(Grammar, FirstRequestAndLevelOfErrors) {
       {{"-hV"}, help},
       {{"--version", "--help"}, version},
       {{"-Vh"}, version},
+      // Also before the help subcommand and cexec's own help.
+      {{"-V", "help"}, version},
+      {{"-h", "help", "bogus"}, help},
+      {{"--version", "cexec", "Foo", "-h"}, version},
+      {{"-h", "cexec", "Foo", "--help"}, help},
       // -h, even in a group, asks for the short help; --help as a value asks for nothing.
       {{"ping", "-vh", "--help", "d"}, "Usage: vevivivuve ping"},
       {{"-P", "--help", "ping", "-h", "d"}, "Usage: vevivivuve ping"},
