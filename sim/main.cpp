@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,7 @@ int print_keys(int count) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_simulator(int argc, char** argv) {
   CLI::App app{"Simulated morlen router daemon speaking the admin protocol over UDP"};
   std::string scenario_path;
   std::string addr = "127.0.0.1";
@@ -160,4 +159,14 @@ int main(int argc, char** argv) {
   if (log != nullptr) std::fclose(log);
   if (!status) return report_failure(status.error());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run_simulator(argc, argv);
+  } catch (const std::exception& e) {
+    return report_failure(vvv::ErrorReport(e.what()));
+  }
 }
