@@ -723,7 +723,6 @@ class Parser {
 
 bool is_help_token(std::string_view t) { return t == "-h" || t == "--help"; }
 
-
 // Splits off the items that follow `cexec`: CLI11 cannot express that they
 // may begin with hyphens while -h/--help directly after the function name
 // still ask for help. Returns the number of leading tokens CLI11 should see.
