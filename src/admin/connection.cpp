@@ -187,7 +187,6 @@ class Deadline {
 // Sends `request`, takes its answer and checks txid and error field.
 asio::awaitable<CallResult> exchange(State& state, Deadline& deadline, const std::string& bytes,
                                      std::uint64_t txid, const std::string& txid_text) {
-
   if (deadline.expired()) co_return deadline.timeout();
   AsyncLock::Guard guard = state.lock.try_lock();
   if (!guard.owns_lock()) {

@@ -423,14 +423,19 @@ constexpr std::string_view kEmptyValue = "\xfe";
 // An option's value as typed.
 std::string typed_value(const std::string& raw) { return raw == kEmptyValue ? "" : raw; }
 
-// An option of that long ("--address") or short ("-a") name at some level.
-// CLI11 names options by their long name in messages such as
-// "--address: 1 required  missing".
+// The option of `command` with that long ("--address") or short ("-a") name.
+const OptionSpec* option_of(const CommandSpec& command, std::string_view name) {
+  for (const auto& o : command.options) {
+    if (o.long_name == name || (o.short_name && o.short_name == name)) return &o;
+  }
+  return nullptr;
+}
+
+// An option of that name at some level. CLI11 names options by their long
+// name in messages such as "--address: 1 required  missing".
 const OptionSpec* option_named(std::string_view name) {
   for (const auto& c : kCommands) {
-    for (const auto& o : c.options) {
-      if (o.long_name == name || (o.short_name && o.short_name == name)) return &o;
-    }
+    if (const OptionSpec* o = option_of(c, name)) return o;
   }
   return nullptr;
 }
@@ -450,12 +455,9 @@ enum class ItemKind { Unknown, Flag, Valued, Help, Version };
 ItemKind kind_at(const std::string& level, std::string_view name) {
   if (name == "-h" || name == "--help") return ItemKind::Help;
   if (level.empty() && (name == "-V" || name == "--version")) return ItemKind::Version;
-  for (const auto& o : find_command(level)->options) {
-    if (o.long_name == name || (o.short_name && o.short_name == name)) {
-      return o.type == ValueType::Flag ? ItemKind::Flag : ItemKind::Valued;
-    }
-  }
-  return ItemKind::Unknown;
+  const OptionSpec* o = option_of(*find_command(level), name);
+  if (o == nullptr) return ItemKind::Unknown;
+  return o->type == ValueType::Flag ? ItemKind::Flag : ItemKind::Valued;
 }
 
 bool is_flag_kind(ItemKind kind) {
@@ -743,9 +745,7 @@ std::size_t command_index(const std::vector<std::string>& tokens) {
     const std::string& t = tokens[i];
     if (t == "--") return tokens.size();
     if (t.size() > 1 && t[0] == '-') {
-      const bool takes_value = t == "-a" || t == "-p" || t == "-P" || t == "-c" || t == "--address" ||
-                               t == "--port" || t == "--password" || t == "--morlenadmin";
-      i += takes_value ? 2 : 1;
+      i += kind_at("", t) == ItemKind::Valued ? 2 : 1;
       continue;
     }
     break;
