@@ -70,7 +70,7 @@ asio::awaitable<Status> run_peers_show(const Context& ctx, Opts opts, ShowArgs a
   auto conn = co_await connect(ctx.blocking, std::move(opts));
   if (!conn) co_return conn.error().to_report();
 
-  std::vector<TableRow> rows;
+  Table table;
   for (std::int64_t page = 0;; ++page) {
     if (page == kMaxPages) co_return ErrorReport(too_many_pages(kPeerStats));
     Dict request;
@@ -84,13 +84,13 @@ asio::awaitable<Status> run_peers_show(const Context& ctx, Opts opts, ShowArgs a
     for (const Value& peer : **list) {
       auto row = peer_row(peer, args.ip6);
       if (!row) co_return std::move(row).error();
-      rows.push_back(std::move(*row));
+      table.add(*row);
     }
     // "more" asks for the next page whatever its value.
     if (!has(*answer, "more")) break;
   }
 
-  print_table(rows);
+  print_table(table);
   co_return Status{};
 }
 

@@ -133,14 +133,13 @@ asio::awaitable<Status> run_session_show(const Context& ctx, Opts opts, ShowArgs
   }
 
   sort_sessions(sessions);
-  std::vector<TableRow> rows;
-  rows.reserve(sessions.size());
+  Table table;
   for (SessionStats& session : sessions) {
     auto row = session_row(std::move(session), args.ip6);
     if (!row) co_return std::move(row).error();
-    rows.push_back(std::move(*row));
+    table.add(*row);
   }
-  print_table(rows);
+  print_table(table);
   co_return Status{};
 }
 

@@ -1,7 +1,7 @@
 #include "tool/commands/table.h"
 
 #include <algorithm>
-#include <cstddef>
+#include <limits>
 
 #include "base/utf8.h"
 #include "tool/output.h"
@@ -9,45 +9,63 @@
 namespace vvv {
 
 namespace {
-constexpr std::size_t kWidthColumns = 5;
+constexpr std::size_t kPrintPiece = std::size_t{64} * 1024;
 }  // namespace
 
-std::string format_table(const std::vector<TableRow>& rows) {
-  std::array<std::size_t, kWidthColumns> widths{};
-  std::size_t bytes = 0;
-  for (const TableRow& row : rows) {
-    for (std::size_t i = 0; i < kWidthColumns; ++i) {
-      widths[i] = std::max(widths[i], utf8_length(row[i]));
-    }
-    for (const std::string& cell : row) bytes += cell.size() + 1;
+void Table::add(const TableRow& row) {
+  for (std::size_t i = 0; i < kCells; ++i) {
+    if (i < kWidthColumns) widths_[i] = std::max(widths_[i], utf8_length(row[i]));
+    text_ += row[i];
+    ends_.push_back(text_.size());
   }
+}
 
-  std::string out;
-  // Padding adds at most the sum of the widths per row; one reservation for
-  // the usual case keeps large tables from reallocating repeatedly.
-  std::size_t pad = 0;
-  for (std::size_t w : widths) pad += w;
-  out.reserve(bytes + rows.size() * pad);
-  for (const TableRow& row : rows) {
-    std::size_t last = row.size() - 1;
-    while (last > 0 && row[last].empty()) --last;
+std::string_view Table::cell(std::size_t row, std::size_t i) const {
+  const std::size_t at = row * kCells + i;
+  const std::size_t begin = at == 0 ? 0 : ends_[at - 1];
+  return std::string_view(text_).substr(begin, ends_[at] - begin);
+}
+
+std::size_t Table::append_lines(std::string& out, std::size_t from, std::size_t limit) const {
+  std::size_t row = from;
+  for (; row < size() && out.size() < limit; ++row) {
+    std::size_t last = kCells - 1;
+    while (last > 0 && cell(row, last).empty()) --last;
     for (std::size_t i = 0; i <= last; ++i) {
       if (i > 0) out += ' ';
-      out += row[i];
+      const std::string_view text = cell(row, i);
+      out += text;
       if (i < last) {
         // Cell 6 never precedes another cell, so i < kWidthColumns here.
-        const std::size_t length = utf8_length(row[i]);
-        if (length < widths[i]) out.append(widths[i] - length, ' ');
+        const std::size_t length = utf8_length(text);
+        if (length < widths_[i]) out.append(widths_[i] - length, ' ');
       }
     }
     out += '\n';
   }
+  return row;
+}
+
+std::string format_table(const Table& table) {
+  std::string out;
+  table.append_lines(out, 0, std::numeric_limits<std::size_t>::max());
   return out;
 }
 
-void print_table(const std::vector<TableRow>& rows) {
-  const std::string text = format_table(rows);
-  if (!text.empty()) write_stdout(text);
+std::string format_table(const std::vector<TableRow>& rows) {
+  Table table;
+  for (const TableRow& row : rows) table.add(row);
+  return format_table(table);
+}
+
+void print_table(const Table& table) {
+  std::string piece;
+  piece.reserve(kPrintPiece + 4096);
+  for (std::size_t row = 0; row < table.size();) {
+    piece.clear();
+    row = table.append_lines(piece, row, kPrintPiece);
+    write_stdout(piece);
+  }
 }
 
 }  // namespace vvv

@@ -44,5 +44,25 @@ TEST(Table, FormatsAlignedRows) {
   for (const auto& c : cases) EXPECT_EQ(format_table(c.rows), c.expected) << c.what;
 }
 
+// Printing goes out in pieces: they must join to the whole text, each ending
+// at a line's end, with the widths of all rows (the widest row comes last).
+TEST(Table, PiecesJoinToTheWholeTable) {
+  Table table;
+  for (int i = 0; i < 50; ++i) table.add({std::to_string(i), "b", "", "", "", ""});
+  table.add({"a-very-wide-cell", "b", "", "", "", ""});
+  const std::string whole = format_table(table);
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{40}, std::size_t{100000}}) {
+    std::string joined;
+    for (std::size_t row = 0; row < table.size();) {
+      std::string piece;
+      row = table.append_lines(piece, row, limit);
+      ASSERT_TRUE(piece.ends_with('\n')) << limit;
+      joined += piece;
+    }
+    EXPECT_EQ(joined, whole) << limit;
+  }
+  EXPECT_TRUE(whole.starts_with("0                b\n"));
+}
+
 }  // namespace
 }  // namespace vvv
