@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(opts.error().kind() == AdminError::Kind::BadConfigFile);
     return 0;
   }
+  // The reference reader below stops at a NUL byte too, so it cannot judge those.
+  FUZZ_CHECK(text.find('\0') == std::string_view::npos);
   json doc;
   try {
     doc = json::parse(text);

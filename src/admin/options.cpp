@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cerrno>
@@ -230,6 +231,16 @@ std::optional<std::string> home_directory() {
 }
 
 Result<Opts, AdminError> parse_config(std::string_view text) {
+  // The JSON reader takes a NUL byte outside a string for the end of its
+  // input, which would let anything after it pass unread. JSON has no place
+  // for a raw NUL byte at all (in a string it must be escaped).
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    const std::string_view before = text.substr(0, nul);
+    const std::size_t line_start = before.rfind('\n') + 1;  // npos + 1 == 0
+    return fail(AdminError::BadConfigFile{fmt::format(
+        "parse error at line {}, column {}: invalid character NUL",
+        std::count(before.begin(), before.end(), '\n') + 1, nul - line_start + 1)});
+  }
   OptsReader reader;
   bool ok = false;
   try {

@@ -152,7 +152,7 @@ TEST_F(OptionsTest, ResolvesCommandLineAndFile) {
 
 TEST_F(OptionsTest, RejectsBadConfigFiles) {
   struct Case {
-    const char* content;
+    std::string_view content;
     const char* detail;  // expected inside the message; empty: any reader text
   };
   const Case cases[] = {
@@ -174,10 +174,14 @@ TEST_F(OptionsTest, RejectsBadConfigFiles) {
       {R"({"port": 1, "port": 2})", "duplicate key \"port\""},
       {R"({"x": {"a": 1, "a": 2}})", "duplicate key \"a\""},
       {"{\"addr\": \"\xff\"}", ""},
+      // A NUL byte ends the reader's input; what follows must not pass unread.
+      {std::string_view("{\"port\": 1}\0{\"port\": 2} [[", 25), "line 1, column 12"},
+      {std::string_view("{\"port\": 1}\n \0", 15), "line 2, column 2: invalid character NUL"},
+      {std::string_view("{\"password\": \"a\0b\"}", 18), "NUL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    auto result = load(opts_from_args({}, {}, {}, write("bad.json", c.content)));
+    auto result = load(opts_from_args({}, {}, {}, write("bad.json", std::string(c.content))));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind(), AdminError::Kind::BadConfigFile);
     EXPECT_EQ(result.error().message().rfind("Bad config file: JSON parse error: ", 0), 0u);
