@@ -126,6 +126,7 @@ CONFIGS = [
     b'{"morlenadminPath": "/x", "extra": [1, {"a": 2}, null, 1.5]}', b'{"port": 65536}',
     b'{"port": "1"}', b'{"port": -0}', b'{"anon": null}', b'{"a": 1, "a": 2}',
     b'{"x": {"y": 1, "y": 2}}', b'{"addr": "\\u00e9\\ud83d\\ude00"}', b"", b"[]", b"{",
+    b'{"port":1}\0{"port":2} garbage [[[',
 ]
 
 PUBLIC_KEYS = [
