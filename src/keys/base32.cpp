@@ -69,10 +69,28 @@ Result<std::size_t, Base32Error> key_base32_decode_to(std::string_view text,
   if (n * 5 % 8 >= 5) return Base32Error{Base32Error::InvalidLength, n - 1};
   if (out.size() < key_base32_decoded_size(n)) std::abort();  // caller's contract
 
+  // Whole groups of eight symbols carry five bytes exactly, lowest bits
+  // first; a group with a symbol outside the alphabet is left to the loop
+  // below, which finds that symbol's position.
+  std::size_t i = 0;
+  std::size_t written = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t group = 0;
+    std::uint8_t outside = 0;
+    for (std::size_t j = 0; j < 8; ++j) {
+      const std::uint8_t symbol = kSymbols[static_cast<unsigned char>(text[i + j])];
+      outside |= symbol;  // only kNoSymbol has the high bits set
+      group |= static_cast<std::uint64_t>(symbol) << (5 * j);
+    }
+    if ((outside & 0xe0) != 0) break;
+    for (std::size_t j = 0; j < 5; ++j) {
+      out[written++] = static_cast<std::uint8_t>(group >> (8 * j));
+    }
+  }
+
   std::uint32_t acc = 0;
   unsigned bits = 0;
-  std::size_t written = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (; i < n; ++i) {
     const std::uint8_t symbol = kSymbols[static_cast<unsigned char>(text[i])];
     if (symbol == kNoSymbol) return Base32Error{Base32Error::InvalidSymbol, i};
     acc |= static_cast<std::uint32_t>(symbol) << bits;

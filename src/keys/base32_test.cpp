@@ -76,6 +76,11 @@ TEST(Keys, Base32ReportsFailureKindAndPosition) {
       {"00a", "invalid length at 2"},  // length before symbols
       {"0a", "invalid symbol at 1"},
       {"0000000000a0", "invalid symbol at 10"},
+      // Whole groups of eight symbols are decoded together: the first bad
+      // symbol is still named, in the first group or in a later one.
+      {"00000a00", "invalid symbol at 5"},
+      {"0000000000a0000i", "invalid symbol at 10"},
+      {"00000000\xff" "0000000", "invalid symbol at 8"},
       {"e0", "invalid symbol at 0"},
       {"i0o0", "invalid symbol at 0"},
       {"0.", "invalid symbol at 1"},

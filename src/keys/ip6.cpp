@@ -22,11 +22,13 @@ Result<Ip6, KeyError> ip6_from_key(const PublicKey& key) {
 
 void append_ip6_text(std::string& out, std::span<const std::uint8_t, Ip6::kSize> bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.reserve(out.size() + kIp6TextSize);
+  const std::size_t at = out.size();
+  out.resize(at + kIp6TextSize);
+  char* p = out.data() + at;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0 && i % 2 == 0) out.push_back(':');
-    out.push_back(kHex[bytes[i] >> 4]);
-    out.push_back(kHex[bytes[i] & 0xf]);
+    if (i > 0 && i % 2 == 0) *p++ = ':';
+    *p++ = kHex[bytes[i] >> 4];
+    *p++ = kHex[bytes[i] & 0xf];
   }
 }
 
