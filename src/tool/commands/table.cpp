@@ -59,6 +59,7 @@ std::string format_table(const std::vector<TableRow>& rows) {
 }
 
 void print_table(const Table& table) {
+  if (table.size() == 0) return;
   std::string piece;
   piece.reserve(kPrintPiece + 4096);
   for (std::size_t row = 0; row < table.size();) {
