@@ -953,20 +953,16 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
   for (const auto& p : leaf.command->positionals) {
     positional_values[p.id] = leaf.positionals.at(p.id)->results();
   }
+  const auto& positionals = leaf.command->positionals;
   for (auto& item : after_dashes) {
-    bool placed = false;
-    for (const auto& p : leaf.command->positionals) {
-      auto& values = positional_values[p.id];
-      if (p.many || values.empty()) {
-        values.push_back(std::move(item));
-        placed = true;
-        break;
-      }
+    // The first positional with room for one more value takes the item.
+    const auto slot = std::find_if(positionals.begin(), positionals.end(), [&](const auto& p) {
+      return p.many || positional_values[p.id].empty();
+    });
+    if (slot == positionals.end()) {
+      return UsageOutcome{usage_error(bin_, path, unexpected(item)), 2};
     }
-    if (!placed) {
-      // Only an item that was not placed (moved) gets here.
-      return UsageOutcome{usage_error(bin_, path, unexpected(item)), 2};  // NOLINT(bugprone-use-after-move)
-    }
+    positional_values[slot->id].push_back(std::move(item));
   }
   for (const auto& p : leaf.command->positionals) {
     if (p.required && positional_values[p.id].empty()) {
