@@ -74,7 +74,12 @@ int run_simulator(int argc, char** argv) {
   app.add_option("--print-keys", keys_to_print,
                  "Print N real key pairs (private hex, key, IPv6) and exit")
       ->check(CLI::Range(1, 100000));
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Help exits 0; every usage error exits 2, whatever CLI11's own code for it.
+    return app.exit(e) == 0 ? 0 : 2;
+  }
 
   if (sodium_init() < 0) return report_failure(vvv::ErrorReport("libsodium failed to initialise"));
   if (keys_to_print > 0) return print_keys(keys_to_print);
