@@ -96,6 +96,12 @@ function __vevivivuve_at
     contains -- (__vevivivuve_path) $argv
 end
 
+# -h/--help is accepted everywhere but among cexec's arguments and after `help`.
+function __vevivivuve_help_flag
+    set -l path (__vevivivuve_path)
+    not contains -- $path cexec:args unknown; and not string match -q 'help:*' -- $path
+end
+
 # The subcommands that `help` can name next.
 function __vevivivuve_help_next
     set -l path (__vevivivuve_path)
@@ -112,7 +118,7 @@ complete -c vevivivuve -n $top -s p -l port -x -d 'Remote UDP port'
 complete -c vevivivuve -n $top -s P -l password -x -d 'Connection password for morlen instance'
 complete -c vevivivuve -n $top -s c -l morlenadmin -r -F -d 'Path to config file (~/.morlenadmin used by default)'
 complete -c vevivivuve -n $top -s V -l version -d 'Print version'
-complete -c vevivivuve -n 'not __vevivivuve_at cexec:args unknown' -s h -l help -d 'Print help'
+complete -c vevivivuve -n __vevivivuve_help_flag -s h -l help -d 'Print help'
 
 # Commands.
 complete -c vevivivuve -n $top -a cexec -d 'Call specified morlen RPC, or list available RPCs if none specified'

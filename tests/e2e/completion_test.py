@@ -61,6 +61,8 @@ CASES = [
     ("vevivivuve help ", COMMANDS),
     ("vevivivuve help util ", UTIL),
     ("vevivivuve route help ", {"get"}),
+    ("vevivivuve help -", set()),  # `help` takes command names only
+    ("vevivivuve route help -", set()),
     ("vevivivuve cexec Core_pid --", set()),
     ("vevivivuve bogus ", set()),
 ]
