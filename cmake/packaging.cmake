@@ -35,8 +35,19 @@ install(FILES ${vvv_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Shell completions, where each shell looks for completions of installed packages.
 install(FILES ${PROJECT_SOURCE_DIR}/completions/vevivivuve.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vevivivuve)
-install(FILES ${PROJECT_SOURCE_DIR}/completions/_vevivivuve
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+# zsh looks in share/zsh/vendor-completions for the system's packages (prefix
+# /usr) and in share/zsh/site-functions under /usr/local. The prefix is known
+# only when installing (cmake --install --prefix); the package is staged in a
+# folder that ends in /usr.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX MATCHES \"(^|/)usr/?$\")
+    set(vvv_zsh_dir vendor-completions)
+  else()
+    set(vvv_zsh_dir site-functions)
+  endif()
+  file(INSTALL \"${PROJECT_SOURCE_DIR}/completions/_vevivivuve\"
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zsh/\${vvv_zsh_dir}\")
+")
 install(FILES ${PROJECT_SOURCE_DIR}/completions/vevivivuve.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
