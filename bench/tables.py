@@ -79,15 +79,16 @@ class Client:
         self.txid += 1
         return bencode({"q": q, "args": args, "txid": str(self.txid)})
 
-    def paged(self, q):
-        """The requests of a paged listing, and the answers' content."""
+    def paged(self, q, last=lambda answer: b"more" not in answer):
+        """The requests of a paged listing, and the answers' content, up to and
+        including the answer for which `last` holds."""
         requests, answers, page = [], [], 0
         while True:
             requests.append(self.request(q, {"page": page}))
             self.sock.send(requests[-1])
             answer = bdecode(self.sock.recv(65535))[0]
             answers.append(answer)
-            if b"more" not in answer:
+            if last(answer):
                 return requests, answers
             page += 1
 
@@ -119,7 +120,9 @@ def unpin(sim_pid):
 def exchanges(client, command):
     """The pre-encoded requests the command makes, found by one untimed pass."""
     requests = [client.request("ping", {})]
-    catalogue, _ = client.paged("Admin_availableFunctions")
+    # The catalogue is read until a page comes back empty, whatever "more" says.
+    catalogue, _ = client.paged("Admin_availableFunctions",
+                                lambda answer: not answer.get(b"availableFunctions"))
     requests += catalogue
     if command == "peers":
         pages, _ = client.paged("InterfaceController_peerStats")
