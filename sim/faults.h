@@ -9,7 +9,7 @@
 //   silent        no answer at all
 //   late:MS       the answer leaves after MS milliseconds (others are served meanwhile)
 //   garbage       random bytes that are not bencode; garbage:HEX sends exactly HEX
-//   nondict       the answer's values as a bencoded list
+//   nondict       the answer's keys and values as a bencoded list
 //   wrongtxid     a txid other than the request's
 //   notxid        no "txid" entry
 //   inttxid       "txid" as an Int

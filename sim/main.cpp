@@ -57,7 +57,7 @@ int run_simulator(int argc, char** argv) {
   std::optional<std::uint64_t> seed;
   int keys_to_print = 0;
 
-  app.add_option("--scenario", scenario_path, "Scenario JSON file")->check(CLI::ExistingFile);
+  app.add_option("--scenario", scenario_path, "Scenario JSON file");
   app.add_option("--addr", addr, "Address to bind (an IPv4 or IPv6 literal)")
       ->capture_default_str();
   app.add_option("--port", port, "UDP port to bind; 0 picks a free one")->capture_default_str();

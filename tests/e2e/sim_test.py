@@ -28,7 +28,7 @@ class SimCommandLine(unittest.TestCase):
                 (["--port", "70000"], 2),
                 (["--scenario"], 2),
                 (["--print-keys", "0"], 2),
-                (["--scenario", os.path.join(home, "missing.json")], 2),
+                (["--scenario", os.path.join(home, "missing.json")], 1),
                 ([], 1),  # no scenario: a setup error
                 (["--scenario", bad_scenario, "--port", "0"], 1),
             ]
