@@ -4,7 +4,7 @@
 // It must return Args or a UsageOutcome, never throw or crash. A usage
 // outcome is help or the version for standard output (status 0) or a usage
 // error or unrequested help for standard error (status 2), and is never
-// empty. Parsing the same items again gives the same outcome. Parsed Args
+// empty. Parsing the same items again gives the same usage outcome. Parsed Args
 // hold only text typed by the user: UTF-8, as every item must be (so none of
 // the parser's own markers leaks into a value).
 #include <cstddef>

@@ -161,7 +161,8 @@ void check_pings(const Dict& answer) {
   static const std::string kAddress =
       "v21.0000.0000.0000.0013.0000000000000000000000000000000000000000000000000000.k";
   for (const std::string_view payload : {std::string_view(), std::string_view("\x01\xfe", 2)}) {
-    check_lines(read_router_pong(answer, payload, kAddress, "fc00:0000:0000:0000:0000:0000:0000:0001", 3));
+    check_lines(
+        read_router_pong(answer, payload, kAddress, "fc00:0000:0000:0000:0000:0000:0000:0001", 3));
     check_lines(read_switch_pong(answer, payload, "0000.0000.0000.0013", 3));
   }
 }

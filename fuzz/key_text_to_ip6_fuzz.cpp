@@ -3,9 +3,9 @@
 //
 // It must return text or an error report, never crash. Without the prefix a
 // result is 39 characters of IPv6 text; with it, the result keeps the text
-// up to and including the last "." before the key. Where parse_public_key()
-// reads the whole text as a key with an address in range, both conversions
-// agree.
+// up to and including the last "." before the key. Where the conversion
+// succeeds and parse_public_key() reads the whole text as a key with an
+// address in range, both give the same address.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // It must return a key or a KeyError, never crash, whatever the length or
 // encoding of the text. When it succeeds, the key decodes from the first 52
 // bytes of the text (lower-cased), its own text form parses back to it, and
-// its address derivation either succeeds or reports the 0xFC rule.
+// an address derived from it begins with 0xFC and prints as 39 characters.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(label->bits() != 0);
     const std::string printed = routing_label_text(*label);
     FUZZ_CHECK(printed.size() == text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) FUZZ_CHECK(printed[i] == fuzz::lower_ascii(text[i]));
+    for (std::size_t i = 0; i < text.size(); ++i)
+      FUZZ_CHECK(printed[i] == fuzz::lower_ascii(text[i]));
   } else {
     FUZZ_CHECK(!label.error().message().empty());
   }

@@ -1,7 +1,7 @@
 // Fuzzes the value text parser with arbitrary text (as typed for cexec).
 //
-// parse_text() must return a value or an error report ending in " at line
-// N", never crash. When it succeeds, the printed text is printable ASCII
+// parse_text() must return a value or an error report that names the line
+// (" at line "), never crash. When it succeeds, the printed text is printable ASCII
 // below the tilde (line feeds aside), parses back to the same value and
 // prints the same again.
 #include <cstddef>

@@ -86,7 +86,8 @@ class AdminError {
   // constructors: an AdminError is not an alternative.
   template <class T>
     requires std::is_constructible_v<Variant, T&&>
-  AdminError(T&& alternative)  // NOLINT(google-explicit-constructor,bugprone-forwarding-reference-overload)
+  // NOLINTNEXTLINE(google-explicit-constructor,bugprone-forwarding-reference-overload)
+  AdminError(T&& alternative)
       : data_(std::forward<T>(alternative)) {}
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }

@@ -224,7 +224,8 @@ TEST(Bencode, EncodesCanonicalForm) {
   expected += "e";
   EXPECT_EQ(encode_to_bytes(Value(many)), expected);
   const std::string long_text(5000, 'x');
-  EXPECT_EQ(encode_to_bytes(Value(List{Value(1), Value(long_text)})), "li1e5000:" + long_text + "e");
+  EXPECT_EQ(encode_to_bytes(Value(List{Value(1), Value(long_text)})),
+            "li1e5000:" + long_text + "e");
 }
 
 TEST(Bencode, EncodePrependsToExistingContent) {

@@ -200,7 +200,9 @@ class BasicDict {
   }
 
   // Not defaulted: clang would then need V complete where Value declares its member.
-  friend bool operator==(const BasicDict& a, const BasicDict& b) { return a.entries_ == b.entries_; }
+  friend bool operator==(const BasicDict& a, const BasicDict& b) {
+    return a.entries_ == b.entries_;
+  }
 
  private:
   // Where `key` is or belongs, and whether it is there. A key above the last

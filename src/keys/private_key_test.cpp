@@ -63,7 +63,8 @@ TEST(Keys, PrivateKeyZeroesDiscardedBytes) {
   auto parsed = private_key_from_hex(kPairs[1].private_hex);
   ASSERT_TRUE(parsed.has_value());
   PrivateKey moved(std::move(*parsed));
-  EXPECT_TRUE(all_zero(*parsed));  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the source is zeroed
+  // The source is zeroed.
+  EXPECT_TRUE(all_zero(*parsed));  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
   EXPECT_EQ(hex_of(moved), kPairs[1].private_hex);
 
   PrivateKey assigned;

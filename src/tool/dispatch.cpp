@@ -20,7 +20,9 @@ asio::awaitable<Status> dispatch(Context ctx, Args args) {
   CommonArgs& c = args.common;
   // Commands that take the standard options keep the password (default
   // "NADA"); the display commands and route lookup drop it.
-  const auto standard = [&] { return opts_from_args(c.address, c.port, c.password, c.morlenadmin); };
+  const auto standard = [&] {
+    return opts_from_args(c.address, c.port, c.password, c.morlenadmin);
+  };
   const auto anonymous = [&] {
     return anonymous_opts_from_args(c.address, c.port, c.password, c.morlenadmin);
   };

@@ -44,7 +44,8 @@ constexpr const char* kPingLong =
     "    morlentool ping 0000.0000.0260.0027\n"
     "    Only valid for switch pings\n"
     "- Full address, e.g.\n"
-    "    morlentool ping v21.0000.0000.0260.0027.znrj10d4s005qyg2wg2sx54k4yrqjxyvkc1pz4vqfzxdv5sxvds0.k\n"
+    "    morlentool ping "
+    "v21.0000.0000.0260.0027.znrj10d4s005qyg2wg2sx54k4yrqjxyvkc1pz4vqfzxdv5sxvds0.k\n"
     "    Valid for any ping type, no resolution is performed\n"
     "- IPv6 address, e.g.\n"
     "    morlentool ping fc7f:fdb2:e104:39d7:ed74:446a:3c9f:6b4e\n"
@@ -63,7 +64,8 @@ const std::vector<CommandSpec> kCommands = {
     {"",
      "Command line tool for querying morlen admin API.",
      nullptr,
-     {{"address", "-a", "--address", "IP", ValueType::Text, "Remote IP address (either IPv4 or IPv6)"},
+     {{"address", "-a", "--address", "IP", ValueType::Text,
+       "Remote IP address (either IPv4 or IPv6)"},
       {"port", "-p", "--port", "PORT", ValueType::U16, "Remote UDP port"},
       {"password", "-P", "--password", "PASSWORD", ValueType::Text,
        "Connection password for morlen instance"},
@@ -123,7 +125,8 @@ const std::vector<CommandSpec> kCommands = {
     {"session show",
      "Show current morlen sessions (default)",
      nullptr,
-     {{"ip6", "-6", "--ip6", nullptr, ValueType::Flag, "Print ipv6 of sessions rather than pubkeys"}},
+     {{"ip6", "-6", "--ip6", nullptr, ValueType::Flag,
+       "Print ipv6 of sessions rather than pubkeys"}},
      {},
      Subcommands::None},
     {"util",
@@ -142,8 +145,8 @@ const std::vector<CommandSpec> kCommands = {
      "Calculate the public key(s) which correspond to the given private key(s)",
      nullptr,
      {},
-     {{"PRIVKEY", "PRIVKEY", "One or more private keys to calculate their corresponding public keys",
-       true, true}},
+     {{"PRIVKEY", "PRIVKEY",
+       "One or more private keys to calculate their corresponding public keys", true, true}},
      Subcommands::None},
     {"util keygen",
      "Generate a private-public key pair, and display it along with its IPv6 address",
@@ -261,7 +264,8 @@ std::string check_value(const OptionSpec& o, const std::string& value) {
       if (!parse_unsigned(value, 65535)) return head + "expected an integer from 0 to 65535";
       return "";
     case ValueType::U32:
-      if (!parse_unsigned(value, 4294967295u)) return head + "expected an integer from 0 to 4294967295";
+      if (!parse_unsigned(value, 4294967295u))
+        return head + "expected an integer from 0 to 4294967295";
       return "";
     case ValueType::PingType:
     case ValueType::ResolveMethod:
@@ -358,7 +362,8 @@ std::string help_text(const std::string& bin, const std::string& path, bool long
   if (!c->positionals.empty()) {
     std::vector<std::pair<std::string, std::string>> rows;
     for (const auto& p : c->positionals) {
-      std::string name = std::string(p.required ? "<" : "[") + p.value_name + (p.required ? ">" : "]");
+      std::string name =
+          std::string(p.required ? "<" : "[") + p.value_name + (p.required ? ">" : "]");
       if (p.many) name += "...";
       rows.emplace_back(name, p.help ? p.help : "");
     }
@@ -604,9 +609,11 @@ class Parser {
     const CommandSpec* command = find_command(path);
     Node node{command, &app, {}, {}, {}};
     app.set_help_flag("-h,--help");
-    if (path.empty()) app.set_version_flag("-V,--version", std::string(kToolName) + " " + kToolVersion);
+    if (path.empty())
+      app.set_version_flag("-V,--version", std::string(kToolName) + " " + kToolVersion);
     for (const auto& o : command->options) {
-      std::string names = o.short_name ? std::string(o.short_name) + "," + o.long_name : o.long_name;
+      std::string names =
+          o.short_name ? std::string(o.short_name) + "," + o.long_name : o.long_name;
       CLI::Option* opt;
       if (o.type == ValueType::Flag) {
         const std::string present = "{" + std::string(kFlagPresent) + "}";
@@ -944,8 +951,8 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     }
     incomplete_ = true;
     if (path.empty()) {
-      return UsageOutcome{usage_error(bin_, path, "A subcommand is required but one was not provided."),
-                          2};
+      return UsageOutcome{
+          usage_error(bin_, path, "A subcommand is required but one was not provided."), 2};
     }
     return UsageOutcome{help_text(bin_, path, false), 2};
   }
@@ -993,7 +1000,8 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
 
   Args args;
   if (auto v = text("", "address")) args.common.address = *v;
-  if (auto v = text("", "port")) args.common.port = static_cast<std::uint16_t>(*parse_unsigned(*v, 65535));
+  if (auto v = text("", "port"))
+    args.common.port = static_cast<std::uint16_t>(*parse_unsigned(*v, 65535));
   if (auto v = text("", "password")) args.common.password = *v;
   if (auto v = text("", "morlenadmin")) args.common.morlenadmin = *v;
 
@@ -1010,12 +1018,15 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     args.command = SessionArgs{ShowArgs{path == "session show" && flag(path, "ip6")}};
   } else if (path == "ping") {
     PingArgs p;
-    if (auto v = text(path, "typ")) p.typ = static_cast<PingType>(*choice_index(ValueType::PingType, *v));
+    if (auto v = text(path, "typ"))
+      p.typ = static_cast<PingType>(*choice_index(ValueType::PingType, *v));
     if (auto v = text(path, "resolve")) {
       p.resolve = static_cast<ResolveMethod>(*choice_index(ValueType::ResolveMethod, *v));
     }
-    if (auto v = text(path, "count")) p.count = static_cast<std::uint32_t>(*parse_unsigned(*v, 4294967295u));
-    if (auto v = text(path, "length")) p.length = static_cast<std::uint16_t>(*parse_unsigned(*v, 65535));
+    if (auto v = text(path, "count"))
+      p.count = static_cast<std::uint32_t>(*parse_unsigned(*v, 4294967295u));
+    if (auto v = text(path, "length"))
+      p.length = static_cast<std::uint16_t>(*parse_unsigned(*v, 65535));
     p.pattern = text(path, "pattern");
     p.verbose = flag(path, "verbose");
     p.dest = *text(path, "dest");
@@ -1036,8 +1047,8 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     args.command = KeygenArgs{};
   } else {
     incomplete_ = true;
-    return UsageOutcome{usage_error(bin_, path, "A subcommand is required but one was not provided."),
-                        2};
+    return UsageOutcome{
+        usage_error(bin_, path, "A subcommand is required but one was not provided."), 2};
   }
   return args;
 }

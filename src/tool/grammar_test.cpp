@@ -147,7 +147,8 @@ TEST(Grammar, UsageErrorsAndHelpRequests) {
 TEST(Grammar, CommandWordsOfOtherLevelsAreUnexpected) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"show"}, "unexpected argument 'show' found\n\nUsage: vevivivuve [OPTIONS] <COMMAND>"},
-      {{"peers", "show", "util"}, "unexpected argument 'util' found\n\nUsage: vevivivuve peers show"},
+      {{"peers", "show", "util"},
+       "unexpected argument 'util' found\n\nUsage: vevivivuve peers show"},
       {{"util", "keygen", "keygen"}, "unexpected argument 'keygen' found"},
       {{"session", "peers"}, "unexpected argument 'peers' found\n\nUsage: vevivivuve session"},
   };
@@ -252,7 +253,8 @@ TEST(Grammar, OptionsBelongToTheirLevel) {
   EXPECT_EQ(ping.count, 3u);
   EXPECT_FALSE(args.common.port);
 
-  args = std::get<Args>(parse({"-p", "11234", "-a", "::1", "-P", "pw", "-c", "f", "ping", "fc00::1"}));
+  args =
+      std::get<Args>(parse({"-p", "11234", "-a", "::1", "-P", "pw", "-c", "f", "ping", "fc00::1"}));
   EXPECT_EQ(args.common.port, 11234);
   EXPECT_EQ(args.common.address, "::1");
   EXPECT_EQ(args.common.password, "pw");
@@ -283,11 +285,14 @@ TEST(Grammar, CexecTakesHyphenatedArguments) {
 }
 
 TEST(Grammar, KeyUtilitiesTakeEveryKey) {
-  const auto keys = std::get<Key2Ip6Args>(std::get<Args>(parse({"util", "key2ip6", "a", "b"})).command);
+  const auto keys =
+      std::get<Key2Ip6Args>(std::get<Args>(parse({"util", "key2ip6", "a", "b"})).command);
   EXPECT_EQ(keys.keys, (std::vector<std::string>{"a", "b"}));
-  const auto privs = std::get<Priv2PubArgs>(std::get<Args>(parse({"util", "priv2pub", "--", "-x"})).command);
+  const auto privs =
+      std::get<Priv2PubArgs>(std::get<Args>(parse({"util", "priv2pub", "--", "-x"})).command);
   EXPECT_EQ(privs.keys, (std::vector<std::string>{"-x"}));
-  const auto route = std::get<RouteGetArgs>(std::get<Args>(parse({"route", "get", "--", "-a", "-b"})).command);
+  const auto route =
+      std::get<RouteGetArgs>(std::get<Args>(parse({"route", "get", "--", "-a", "-b"})).command);
   EXPECT_EQ(route.dest, "-a");
   EXPECT_EQ(route.origin, "-b");
   EXPECT_EQ(status_of(parse({"route", "get", "--", "a", "b", "c"})), 2);
@@ -295,7 +300,8 @@ TEST(Grammar, KeyUtilitiesTakeEveryKey) {
 
 TEST(Grammar, PeersAndSessionDefaultToShow) {
   EXPECT_FALSE(std::get<PeersArgs>(std::get<Args>(parse({"peers"})).command).show.ip6);
-  EXPECT_TRUE(std::get<PeersArgs>(std::get<Args>(parse({"peers", "show", "--ip6"})).command).show.ip6);
+  EXPECT_TRUE(
+      std::get<PeersArgs>(std::get<Args>(parse({"peers", "show", "--ip6"})).command).show.ip6);
   EXPECT_FALSE(std::get<SessionArgs>(std::get<Args>(parse({"session"})).command).show.ip6);
 }
 
@@ -309,7 +315,8 @@ TEST(Grammar, VersionAndHelpTexts) {
   EXPECT_EQ(text_of(parse({"ping", "-h"})).rfind("Usage: vevivivuve ping", 0), 0u);
   const std::string ping_long = text_of(parse({"ping", "--help"}));
   EXPECT_NE(ping_long.find("are varients of switch ping."), std::string::npos);
-  EXPECT_NE(ping_long.find("Send this type of ping message, default: \"router\""), std::string::npos);
+  EXPECT_NE(ping_long.find("Send this type of ping message, default: \"router\""),
+            std::string::npos);
   const std::string cexec = text_of(parse({"cexec", "--help"}));
   EXPECT_NE(cexec.find("Core_pid                      # Get the morlen core pid number"),
             std::string::npos);
