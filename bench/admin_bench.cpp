@@ -123,28 +123,21 @@ void run(asio::io_context& ctx, asio::awaitable<void> body) {
   ctx.run();
 }
 
-std::optional<Connection> open(asio::io_context& ctx, std::uint16_t port,
-                               std::optional<std::string> password) {
-  std::optional<Connection> conn;
-  Opts opts = password ? opts_from_args("127.0.0.1", port, password, {})
-                       : anonymous_opts_from_args("127.0.0.1", port, {}, {});
-  run(ctx, [&]() -> asio::awaitable<void> {
-    auto result = co_await connect(ctx.get_executor(), opts);
-    if (result) conn = *result;
-  }());
-  return conn;
-}
-
 void invoke_loop(benchmark::State& state, std::optional<std::string> password) {
   const Placement placement(state);
   DaemonThread daemon(placement.daemon_core());
   asio::io_context ctx;
-  std::optional<Connection> conn = open(ctx, daemon.port(), std::move(password));
-  if (!conn) {
-    state.SkipWithError("connect failed");
-    return;
-  }
+  const Opts opts = password ? opts_from_args("127.0.0.1", daemon.port(), password, {})
+                             : anonymous_opts_from_args("127.0.0.1", daemon.port(), {}, {});
+  // Connecting, the calls and dropping the connection are one coroutine: a
+  // connection keeps its deadline timer armed while it lives, and ctx.run()
+  // would otherwise wait for the timer after the last call.
   run(ctx, [&]() -> asio::awaitable<void> {
+    auto conn = co_await connect(ctx.get_executor(), opts);
+    if (!conn) {
+      state.SkipWithError("connect failed");
+      co_return;
+    }
     for (auto _ : state) {
       auto answer = co_await invoke(*conn, "Core_nodeInfo", Dict{});
       if (!answer) {
