@@ -264,8 +264,9 @@ std::string check_value(const OptionSpec& o, const std::string& value) {
       if (!parse_unsigned(value, 65535)) return head + "expected an integer from 0 to 65535";
       return "";
     case ValueType::U32:
-      if (!parse_unsigned(value, 4294967295u))
+      if (!parse_unsigned(value, 4294967295u)) {
         return head + "expected an integer from 0 to 4294967295";
+      }
       return "";
     case ValueType::PingType:
     case ValueType::ResolveMethod:
@@ -609,8 +610,9 @@ class Parser {
     const CommandSpec* command = find_command(path);
     Node node{command, &app, {}, {}, {}};
     app.set_help_flag("-h,--help");
-    if (path.empty())
+    if (path.empty()) {
       app.set_version_flag("-V,--version", std::string(kToolName) + " " + kToolVersion);
+    }
     for (const auto& o : command->options) {
       std::string names =
           o.short_name ? std::string(o.short_name) + "," + o.long_name : o.long_name;
@@ -1000,8 +1002,9 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
 
   Args args;
   if (auto v = text("", "address")) args.common.address = *v;
-  if (auto v = text("", "port"))
+  if (auto v = text("", "port")) {
     args.common.port = static_cast<std::uint16_t>(*parse_unsigned(*v, 65535));
+  }
   if (auto v = text("", "password")) args.common.password = *v;
   if (auto v = text("", "morlenadmin")) args.common.morlenadmin = *v;
 
@@ -1018,15 +1021,18 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     args.command = SessionArgs{ShowArgs{path == "session show" && flag(path, "ip6")}};
   } else if (path == "ping") {
     PingArgs p;
-    if (auto v = text(path, "typ"))
+    if (auto v = text(path, "typ")) {
       p.typ = static_cast<PingType>(*choice_index(ValueType::PingType, *v));
+    }
     if (auto v = text(path, "resolve")) {
       p.resolve = static_cast<ResolveMethod>(*choice_index(ValueType::ResolveMethod, *v));
     }
-    if (auto v = text(path, "count"))
+    if (auto v = text(path, "count")) {
       p.count = static_cast<std::uint32_t>(*parse_unsigned(*v, 4294967295u));
-    if (auto v = text(path, "length"))
+    }
+    if (auto v = text(path, "length")) {
       p.length = static_cast<std::uint16_t>(*parse_unsigned(*v, 65535));
+    }
     p.pattern = text(path, "pattern");
     p.verbose = flag(path, "verbose");
     p.dest = *text(path, "dest");
