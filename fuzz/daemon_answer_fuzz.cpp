@@ -62,6 +62,7 @@ void check_catalogue(const Dict& answer) {
     return;
   }
   FUZZ_CHECK(catalogue.size() == before.size() + page->dict().size());
+  sort_catalogue(catalogue);
   FUZZ_CHECK(std::is_sorted(catalogue.begin(), catalogue.end(),
                             [](const Func& a, const Func& b) { return a.name < b.name; }));
   for (const Func& func : catalogue) {

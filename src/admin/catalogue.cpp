@@ -83,23 +83,22 @@ std::string_view arg_type_name(ArgType type) {
 }
 
 Status parse_function_page(std::vector<Func>& catalogue, const Dict& page) {
+  // A Dict's keys are in byte order already, as std::string compares them.
   std::vector<Func> added;
+  added.reserve(page.size());
   for (const auto& [name, value] : page) {
     auto func = parse_func(name, value);
     if (!func) return std::move(func).error();
     added.push_back(std::move(*func));
   }
-  // std::string compares as unsigned bytes. The catalogue is already sorted,
-  // so sorting the page and merging it in (earlier entries first among equal
-  // names) gives what a stable sort of the whole would, in linear time: a
-  // daemon that sends many pages cannot make loading quadratic.
-  const auto by_name = [](const Func& a, const Func& b) { return a.name < b.name; };
-  std::stable_sort(added.begin(), added.end(), by_name);
-  const auto old_size = static_cast<std::ptrdiff_t>(catalogue.size());
   catalogue.insert(catalogue.end(), std::make_move_iterator(added.begin()),
                    std::make_move_iterator(added.end()));
-  std::inplace_merge(catalogue.begin(), catalogue.begin() + old_size, catalogue.end(), by_name);
   return {};
+}
+
+void sort_catalogue(std::vector<Func>& catalogue) {
+  std::stable_sort(catalogue.begin(), catalogue.end(),
+                   [](const Func& a, const Func& b) { return a.name < b.name; });
 }
 
 }  // namespace vvv

@@ -53,6 +53,9 @@ TEST(Catalogue, PagesMergeSortedAndKeepDuplicates) {
       parse_function_page(catalogue,
                           page({{"A", Dict{}}, {"F", Dict{{"x", arg("Int", 1)}}}, {"a", Dict{}}}))
           .ok());
+  // Each page in name order, the pages in the order they came.
+  EXPECT_EQ(names(catalogue), (std::vector<std::string>{"F", "Z", "A", "F", "a"}));
+  sort_catalogue(catalogue);
   EXPECT_EQ(names(catalogue), (std::vector<std::string>{"A", "F", "F", "Z", "a"}));
   // The copy from the earlier page stays first.
   EXPECT_TRUE(catalogue[1].args.empty());

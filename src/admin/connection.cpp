@@ -330,6 +330,7 @@ asio::awaitable<Result<Connection, AdminError>> connect(asio::any_io_executor bl
       co_return fail(AdminError::Protocol{std::move(ok).error()});
     }
   }
+  sort_catalogue(catalogue);
   state->functions = std::move(catalogue);
   co_return conn;
 }
