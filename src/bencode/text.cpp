@@ -256,7 +256,10 @@ class TextParser {
       char c;
       if (auto st = next_token(c); !st) return std::move(st).error();
       if (after_entry) {
-        if (c == '}') return Value(std::move(map));
+        if (c == '}') {
+          map.restore_order();
+          return Value(std::move(map));
+        }
         if (c != ',') return failure("Dict: Expecting ',' but got '" + byte_char(c) + "'");
         after_entry = false;
         continue;
@@ -279,7 +282,10 @@ class TextParser {
       put_back();
       Result<Value> entry = value(depth + 1);
       if (!entry) return std::move(entry).error();
-      map.insert_or_assign(std::move(key), *std::move(entry));
+      // Keys may come in any order: appended here and put in order (the
+      // later of equal keys kept) when the dict closes, not inserted one by
+      // one, which is quadratic for keys in descending order.
+      map.append(std::move(key), *std::move(entry));
       after_entry = true;
     }
   }

@@ -61,6 +61,10 @@ TEST(Bencode, ParsesText) {
       {" \t[ 1 , \"a\" ,[ ] ]", Value(List{Value(1), Value("a"), Value(List{})})},
       {R"({"a":1,"a" : 2,"b":{ "c" :[-3]}})",
        Value(Dict{{"a", Value(2)}, {"b", Value(Dict{{"c", Value(List{Value(-3)})}})}})},
+      {R"({"c":1,"a":2,"c":3,"b":{"y":0,"x":[]}})",
+       Value(Dict{{"a", Value(2)},
+                  {"b", Value(Dict{{"x", Value(List{})}, {"y", Value(0)}})},
+                  {"c", Value(3)}})},
       // Strings: escapes, raw bytes, unterminated.
       {R"("ab\x41")", Value("abA")},
       {R"("\x+A\x0a\xfF")", Value("\n\n\xFF")},
