@@ -46,7 +46,7 @@ TEST(Catalogue, ArgumentsRequiredFirstThenByName) {
   EXPECT_EQ(arg_type_name(ArgType::Int), "Int");
 }
 
-TEST(Catalogue, PagesMergeSortedAndKeepDuplicates) {
+TEST(Catalogue, PagesSortTogetherAndKeepDuplicates) {
   std::vector<Func> catalogue;
   ASSERT_TRUE(parse_function_page(catalogue, page({{"Z", Dict{}}, {"F", Dict{}}})).ok());
   ASSERT_TRUE(
