@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "admin/async_lock.h"
+#include "admin/paging.h"
 #include "admin/protocol.h"
 #include "bencode/codec.h"
 
@@ -62,6 +63,7 @@ struct Connection::State {
   // Set when an exchange ended without taking the answer to its request, so
   // that datagrams may be waiting that belong to no current request.
   bool unclean = false;
+  std::uint64_t answer_bytes = 0;
 };
 
 // Gives the call machinery below access to a Connection's state.
@@ -77,6 +79,7 @@ struct ConnectionAccess {
 const std::string& Connection::password() const { return state_->password; }
 const std::vector<Func>& Connection::functions() const { return state_->functions; }
 std::uint64_t Connection::next_txid() const { return state_->txid_counter.load(); }
+std::uint64_t Connection::answer_bytes() const { return state_->answer_bytes; }
 
 namespace {
 
@@ -226,6 +229,7 @@ asio::awaitable<CallResult> exchange(State& state, Deadline& deadline, const std
     if (is_stale_answer(state, *answer, txid)) continue;
     if (auto ok = check_txid(*answer, txid_text); !ok) co_return std::move(ok).error();
     state.unclean = false;  // the answer to this request was taken
+    state.answer_bytes += received;
     if (auto ok = check_error_field(*answer); !ok) co_return std::move(ok).error();
     co_return answer;
   }
@@ -308,9 +312,13 @@ asio::awaitable<Result<Connection, AdminError>> connect(asio::any_io_executor bl
   }
 
   std::vector<Func> catalogue;
+  const std::uint64_t before_catalogue = state->answer_bytes;
   for (std::int64_t page = 0;; ++page) {
-    if (page == kMaxPages) {
-      co_return fail(AdminError::Protocol{ErrorReport(too_many_pages("Admin_availableFunctions"))});
+    if (auto allowed =
+            next_page_allowed("Admin_availableFunctions", page,
+                              state->answer_bytes - before_catalogue, kMaxCatalogueBytes);
+        !allowed) {
+      co_return fail(AdminError::Protocol{std::move(allowed).error()});
     }
     Dict args;
     args.emplace("page", Value(page));
@@ -333,10 +341,6 @@ asio::awaitable<Result<Connection, AdminError>> connect(asio::any_io_executor bl
   sort_catalogue(catalogue);
   state->functions = std::move(catalogue);
   co_return conn;
-}
-
-std::string too_many_pages(std::string_view function) {
-  return std::string(function) + " still had more after " + std::to_string(kMaxPages) + " pages";
 }
 
 }  // namespace vvv

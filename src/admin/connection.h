@@ -7,7 +7,7 @@
 // ConnectError), checks a non-empty password with "AuthorizedPasswords_list"
 // (any failure is AuthError) and loads the function catalogue with
 // "Admin_availableFunctions" {"page": p} for p = 0, 1, ... until a page is
-// empty.
+// empty, within the limits of admin/paging.h (kMaxCatalogueBytes).
 //
 // A Connection is a copyable handle to shared state: the socket behind an
 // AsyncLock (held for one exchange: send and receive of its answer), the
@@ -54,13 +54,6 @@ inline constexpr std::chrono::milliseconds kProbeLimit{1000};
 inline constexpr std::chrono::milliseconds kCallLimit{10000};
 // Request numbers start below this bound.
 inline constexpr std::uint64_t kTxidSeedBound = 4000000000;
-// Paged lists (the catalogue, peers, session handles) are read for at most
-// this many pages. The daemon marks every page but the last; one that never
-// stops doing so would otherwise keep a command requesting pages forever.
-inline constexpr std::int64_t kMaxPages = 10000;
-// The message of a list that goes on past kMaxPages.
-std::string too_many_pages(std::string_view function);
-
 // The largest answer datagram read.
 inline constexpr std::size_t kReceiveBufferSize = 65535;
 
@@ -72,6 +65,9 @@ class Connection {
   const std::vector<Func>& functions() const;
   // The request number the next request takes.
   std::uint64_t next_txid() const;
+  // The total size of the answers this connection's calls have taken (the
+  // answers to their requests; skipped and discarded datagrams not counted).
+  std::uint64_t answer_bytes() const;
 
   // Opaque; defined and used only by the call machinery.
   struct State;

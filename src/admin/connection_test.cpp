@@ -11,6 +11,7 @@
 #include <asio/use_awaitable.hpp>
 #include <functional>
 
+#include "admin/paging.h"
 #include "bencode/codec.h"
 
 namespace vvv {
@@ -194,6 +195,34 @@ TEST_F(ConnectionTest, LoadsCatalogueUntilEmptyPage) {
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "Z"}));
   EXPECT_EQ(conn.functions()[0].args, (std::vector<Arg>{{"a", true, ArgType::List}}));
   EXPECT_EQ(daemon.requests.size(), 4u);  // ping and pages 0, 1, 2
+}
+
+TEST_F(ConnectionTest, CatalogueStopsAtItsByteLimit) {
+  // Every page is full of distinct functions and another always follows: the
+  // catalogue is read only until its answers pass kMaxCatalogueBytes.
+  std::size_t page_size = 0;
+  FakeDaemon daemon(ctx_, [&](const Dict& request) {
+    if (function_of(request) != "Admin_availableFunctions") return healthy(request);
+    const std::int64_t page = get(request, "args")->dict().at("page").integer();
+    Dict functions;
+    for (int i = 0; i < 4000; ++i) {
+      functions.emplace(std::to_string(1000000 + page * 10000 + i), Value(Dict{}));
+    }
+    Dict entries;
+    entries.emplace("availableFunctions", Value(std::move(functions)));
+    std::string reply = answer(request, std::move(entries));
+    page_size = reply.size();
+    return std::vector<std::string>{std::move(reply)};
+  });
+  auto conn = open(daemon, std::nullopt);
+  ASSERT_FALSE(conn.ok());
+  EXPECT_EQ(conn.error().message(),
+            "Encoding error: Admin_availableFunctions still had more after 1 MiB");
+  // A page is asked for while the earlier ones took at most the limit (all
+  // pages have one size: names and txids of equal length).
+  const std::size_t pages = daemon.requests.size() - 1;  // after the ping
+  EXPECT_LE((pages - 1) * page_size, kMaxCatalogueBytes);
+  EXPECT_GT(pages * page_size, kMaxCatalogueBytes);
 }
 
 TEST_F(ConnectionTest, ConnectFailures) {

@@ -140,6 +140,31 @@ class Tables(unittest.TestCase):
                         r.err, f"vevivivuve: {function} still had more after 10000 pages\n")
             self.assertEqual(len(self.pages(s, "InterfaceController_peerStats")), 10000)
 
+    def test_a_list_of_full_pages_stops_at_its_byte_limit(self):
+        # Full datagrams of small entries with "more" every time: the tool
+        # stops once the answers of a list pass its byte limit, long before
+        # 10000 pages (16 MiB: about 300 pages of peers, 550 of handles; the
+        # catalogue's 1 MiB: about 35 pages).
+        peer = {"addr": "v1.0000.0000.0000.0001." + K_A, "duplicates": 0, "lladdr": "l",
+                "lostPackets": 0, "receivedOutOfRange": 0, "recvKbps": 1, "sendKbps": 1,
+                "state": "ESTABLISHED"}
+        cases = [
+            (["peers"], "InterfaceController_peerStats", {"peers": [peer] * 300, "more": 1},
+             "InterfaceController_peerStats still had more after 16 MiB"),
+            (["session"], "SessionManager_getHandles", {"handles": [7] * 10000, "more": 1},
+             "SessionManager_getHandles still had more after 16 MiB"),
+            (["peers"], "Admin_availableFunctions",
+             {"availableFunctions": {f"F{i:04}": {} for i in range(3000)}},
+             "Encoding error: Admin_availableFunctions still had more after 1 MiB"),
+        ]
+        for args, function, body, message in cases:
+            faults = {"faults": {function: {"patch": body}}}
+            with self.subTest(function=function), self.sim(faults) as s:
+                r = run(s.args(*args), timeout=120)
+                self.assertEqual((r.status, r.out, r.err), (1, "", f"vevivivuve: {message}\n"))
+                self.assertLess(len(self.pages(s, function)), 600)
+                self.assertNotIn("SessionManager_sessionStats", s.functions_called())
+
     def test_nothing_to_show(self):
         faults = {"faults": {
             "InterfaceController_peerStats": {"patch": {"peers": [], "more": None}},

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "admin/connection.h"
+#include "admin/paging.h"
 #include "keys/key_text_to_ip6.h"
 #include "tool/commands/commands.h"
 
@@ -71,8 +72,13 @@ asio::awaitable<Status> run_peers_show(const Context& ctx, Opts opts, ShowArgs a
   if (!conn) co_return conn.error().to_report();
 
   Table table;
+  const std::uint64_t before = conn->answer_bytes();
   for (std::int64_t page = 0;; ++page) {
-    if (page == kMaxPages) co_return ErrorReport(too_many_pages(kPeerStats));
+    if (auto allowed =
+            next_page_allowed(kPeerStats, page, conn->answer_bytes() - before, kMaxListBytes);
+        !allowed) {
+      co_return std::move(allowed).error();
+    }
     Dict request;
     request.emplace(std::string("page"), Value(page));
     auto answer = co_await invoke(*conn, std::string(kPeerStats), std::move(request));

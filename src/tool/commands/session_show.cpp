@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "admin/connection.h"
+#include "admin/paging.h"
 #include "tool/commands/commands.h"
 #include "tool/commands/metric_name.h"
 #include "tool/commands/peers_show.h"
@@ -109,8 +110,13 @@ asio::awaitable<Status> run_session_show(const Context& ctx, Opts opts, ShowArgs
   if (!conn) co_return conn.error().to_report();
 
   std::vector<std::uint32_t> handles;
+  const std::uint64_t before = conn->answer_bytes();
   for (std::int64_t page = 0;; ++page) {
-    if (page == kMaxPages) co_return ErrorReport(too_many_pages(kGetHandles));
+    if (auto allowed =
+            next_page_allowed(kGetHandles, page, conn->answer_bytes() - before, kMaxListBytes);
+        !allowed) {
+      co_return std::move(allowed).error();
+    }
     Dict request;
     request.emplace(std::string("page"), Value(page));
     auto answer = co_await invoke(*conn, std::string(kGetHandles), std::move(request));
@@ -120,8 +126,9 @@ asio::awaitable<Status> run_session_show(const Context& ctx, Opts opts, ShowArgs
     if (!has(*answer, "more")) break;
   }
 
+  // Not reserved up front: the handles come cheap, but each record needs an
+  // answer of its own, so the records grow only as fast as the daemon answers.
   std::vector<SessionStats> sessions;
-  sessions.reserve(handles.size());
   for (const std::uint32_t handle : handles) {
     Dict request;
     request.emplace(std::string("handle"), Value(static_cast<std::int64_t>(handle)));
