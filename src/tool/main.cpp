@@ -20,6 +20,7 @@
 #include "tool/report.h"
 
 int main(int argc, char** argv) {
+  vvv::reserve_standard_descriptors();
   // A write to a closed pipe must fail as a write error, not end the process.
   ::signal(SIGPIPE, SIG_IGN);
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   if (vvv::is_local_command(args.command)) {
     outcome = vvv::run_local(args);
   } else {
+    bool running = false;
     try {
       // Only this thread performs I/O on the context; the worker thread only
       // posts its result back, which the scheduler still locks for.
@@ -60,10 +62,14 @@ int main(int argc, char** argv) {
                        }
                        outcome = std::move(status);
                      });
+      running = true;
       io.run();
       pool.join();
     } catch (const std::exception& e) {
-      vvv::fatal(std::string("Failed building the Runtime: ") + e.what());
+      // Thrown out of io.run() by a handler other than the main task's
+      // completion, or by setting up the context and the worker thread.
+      vvv::fatal(std::string(running ? "unexpected failure: " : "Failed building the Runtime: ") +
+                 e.what());
     }
   }
   if (!outcome) vvv::fatal("the main task ended without an outcome");

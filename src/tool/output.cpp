@@ -1,5 +1,7 @@
 #include "tool/output.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,11 +16,34 @@ bool write_all(int fd, std::string_view text) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      // A descriptor left non-blocking by whoever shares it (a pipe from a
+      // parent that reads asynchronously): wait until it takes more, as a
+      // blocking one would, instead of losing the rest of the output.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready{fd, POLLOUT, 0};
+        while (::poll(&ready, 1, -1) < 0) {
+          if (errno != EINTR) return false;
+        }
+        continue;
+      }
       return false;
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+void reserve_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // Opened read-only, so a write to it fails (EBADF) as it would have on
+    // the closed descriptor. open() returns the lowest free number: fd.
+    const int opened = ::open("/dev/null", O_RDONLY);
+    if (opened != fd) {
+      if (opened >= 0) ::close(opened);
+      return;
+    }
+  }
 }
 
 void write_stdout(std::string_view text) {

@@ -12,8 +12,16 @@
 namespace vvv {
 
 // Writes all of `text` to file descriptor `fd`, retrying short and
-// interrupted writes. False when a write fails (errno tells why).
+// interrupted writes and waiting while a non-blocking `fd` is full. False
+// when a write fails (errno tells why).
 bool write_all(int fd, std::string_view text);
+
+// Gives each of descriptors 0, 1 and 2 that the process was started without
+// a read-only /dev/null, before anything else opens a file or socket. Without
+// it the first socket or event descriptor would take the closed number, and
+// output meant for standard output would go into it; with it, a write to a
+// closed standard output still fails. Call first thing in main().
+void reserve_standard_descriptors();
 
 // Writes all of `text` to standard output (file descriptor 1) and flushes it.
 void write_stdout(std::string_view text);

@@ -1,12 +1,13 @@
 """The command line as a user meets it: help, version, usage errors, exit statuses."""
 
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import BIN, run  # noqa: E402
+from harness import BIN, Sim, run  # noqa: E402
 
 
 class Usage(unittest.TestCase):
@@ -89,13 +90,24 @@ class Failures(unittest.TestCase):
         self.assertTrue(r.err.startswith("vevivivuve: Could not find morlen (127.0.0.1:9)"), r.err)
 
     def test_failed_write_to_stdout_is_fatal(self):
-        # Standard output closed for writing: the result cannot be delivered.
-        with open(os.devnull, "rb") as ro:
-            import subprocess
-            proc = subprocess.run([BIN, "util", "keygen"], stdout=ro, stderr=subprocess.PIPE,
-                                  stdin=subprocess.DEVNULL, timeout=30)
-        self.assertEqual(proc.returncode, 101, proc.stderr)
+        # The result cannot be delivered: standard output open only for
+        # reading, or not open at all. A closed descriptor must not be taken
+        # over by a socket or an event descriptor that the output then goes to.
+        def close_stdout():
+            os.close(1)
 
+        fatal = b"fatal error: failed printing to stdout: Bad file descriptor\n"
+        with Sim() as sim, open(os.devnull, "rb") as ro:
+            listing = sim.args("-P", "sim-secret", "cexec")
+            for args, stdout, before in ((["util", "keygen"], ro, None),
+                                         (listing, ro, None),
+                                         (["util", "keygen"], None, close_stdout),
+                                         (listing, None, close_stdout)):
+                with self.subTest(args=args[-1], closed=before is not None):
+                    proc = subprocess.run([BIN, *args], stdout=stdout, stderr=subprocess.PIPE,
+                                          stdin=subprocess.DEVNULL, preexec_fn=before,
+                                          timeout=30)
+                    self.assertEqual((proc.returncode, proc.stderr), (101, fatal))
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
