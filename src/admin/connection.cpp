@@ -1,5 +1,7 @@
 #include "admin/connection.h"
 
+#include <net/if.h>
+
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/experimental/as_tuple.hpp>
@@ -10,7 +12,9 @@
 #include <asio/use_awaitable.hpp>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -93,6 +97,27 @@ constexpr int kMaxDiscarded = 1024;
 
 AdminError udp_error(const asio::error_code& ec) {
   return AdminError::NetworkOperation{ec.message()};
+}
+
+// The daemon's address: an IPv4 or IPv6 literal and nothing else. An IPv6
+// literal may end in a zone ("fe80::1%eth0", "fe80::1%2"): an interface that
+// exists, or an interface number. Checked here because Asio takes any other
+// zone text as zone 0 ("::1%junk/64"), and its C-string parser would end the
+// text at a NUL byte ("127.0.0.1\0junk", possible from a config file).
+std::optional<asio::ip::address> parse_address_literal(const std::string& text) {
+  if (text.find('\0') != std::string::npos) return std::nullopt;
+  if (const auto percent = text.find('%'); percent != std::string::npos) {
+    const std::string zone = text.substr(percent + 1);
+    unsigned index = 0;
+    const auto [end, ec] = std::from_chars(zone.data(), zone.data() + zone.size(), index);
+    const bool number =
+        !zone.empty() && ec == std::errc() && end == zone.data() + zone.size() && index <= INT_MAX;
+    if (!number && (zone.empty() || ::if_nametoindex(zone.c_str()) == 0)) return std::nullopt;
+  }
+  asio::error_code ec;
+  asio::ip::address address = asio::ip::make_address(text, ec);
+  if (ec) return std::nullopt;
+  return address;
 }
 
 std::uint64_t random_seed() {
@@ -285,15 +310,16 @@ asio::awaitable<Result<Connection, AdminError>> connect(asio::any_io_executor bl
   auto options = co_await load_options(std::move(blocking), std::move(opts));
   if (!options) co_return std::move(options).error();
 
-  asio::error_code ec;
-  const asio::ip::address address = asio::ip::make_address(options->addr, ec);
-  if (ec) co_return fail(AdminError::BadNetworkAddress{"invalid IP address syntax"});
+  const std::optional<asio::ip::address> parsed = parse_address_literal(options->addr);
+  if (!parsed) co_return fail(AdminError::BadNetworkAddress{"invalid IP address syntax"});
+  const asio::ip::address& address = *parsed;
 
   auto state = std::make_shared<State>(co_await asio::this_coro::executor, options->password,
                                        settings.txid_seed ? *settings.txid_seed : random_seed());
   // The socket's family follows the daemon's address, so an IPv6 daemon is
   // reachable; it is bound to that family's wildcard address, any port.
   const udp protocol = address.is_v6() ? udp::v6() : udp::v4();
+  asio::error_code ec;
   state->socket.open(protocol, ec);
   if (!ec) state->socket.bind(udp::endpoint(protocol, 0), ec);
   if (!ec) state->socket.connect(udp::endpoint(address, options->port), ec);

@@ -277,11 +277,24 @@ TEST_F(ConnectionTest, ConnectFailures) {
 }
 
 TEST_F(ConnectionTest, BadAddresses) {
-  for (const char* addr : {"localhost", "[::1]", "127.0.0.1:11234", "127.1", ""}) {
+  using namespace std::string_literals;
+  // A zone must name an interface that exists or be a number; the text ends
+  // where the string ends, not at a NUL byte.
+  for (const std::string& addr :
+       {"localhost"s, "[::1]"s, "127.0.0.1:11234"s, "127.1"s, ""s, "127.0.0.1\0junk"s, "::1%"s,
+        "::1%junk/64"s, "::1%no-such-interface"s, "::1%99999999999"s, "::1%-1"s, "127.0.0.1%lo"s}) {
     SCOPED_TRACE(addr);
     auto conn = run(ctx_, connect(ctx_.get_executor(), opts_from_args(addr, 1, {}, {})));
     ASSERT_FALSE(conn.ok());
     EXPECT_EQ(conn.error().message(), "Address parse error: invalid IP address syntax");
+  }
+  // Zones that are accepted: the connection then fails for want of a daemon
+  // (or of IPv6), not at the address.
+  for (const std::string& addr : {"::1%lo"s, "::1%1"s}) {
+    SCOPED_TRACE(addr);
+    auto conn = run(ctx_, connect(ctx_.get_executor(), opts_from_args(addr, 9, {}, {})));
+    ASSERT_FALSE(conn.ok());
+    EXPECT_NE(conn.error().kind(), AdminError::Kind::BadNetworkAddress);
   }
 }
 
