@@ -42,7 +42,6 @@ struct Connection::State {
       : socket(executor),
         lock(executor),
         timer(executor),
-        txid_seed(seed),
         txid_counter(seed),
         password(std::move(pass)),
         receive_buffer(kReceiveBufferSize) {}
@@ -58,15 +57,23 @@ struct Connection::State {
   std::optional<std::chrono::steady_clock::time_point> armed_for;
   std::uint64_t arm_count = 0;  // tells the handler of the latest wait from earlier ones
   std::vector<CallLimit*> limits;
-  const std::uint64_t txid_seed;
   std::atomic<std::uint64_t> txid_counter;
   const std::string password;
   std::vector<Func> functions;
   // Used only under `lock`.
   std::vector<char> receive_buffer;
-  // Set when an exchange ended without taking the answer to its request, so
-  // that datagrams may be waiting that belong to no current request.
+  // Set when an exchange ended without taking the answer to its request
+  // (`unclean_txid`), so that datagrams may be waiting that belong to no
+  // current request.
   bool unclean = false;
+  std::uint64_t unclean_txid = 0;
+  // The request numbers of such exchanges, the latest kMaxAbandoned of them,
+  // oldest first: a late answer to one of them is skipped.
+  std::vector<std::uint64_t> abandoned;
+  // The answer taken last, as received, and its request's number: a second
+  // copy of it is skipped.
+  std::string last_answer;
+  std::optional<std::uint64_t> last_answer_txid;
   std::uint64_t answer_bytes = 0;
 };
 
@@ -94,6 +101,8 @@ using CallResult = Result<Dict, AdminError>;
 constexpr auto kAwait = asio::experimental::as_tuple(asio::use_awaitable);
 // Bounds the discarding of waiting datagrams before a send.
 constexpr int kMaxDiscarded = 1024;
+// How many abandoned request numbers are remembered.
+constexpr std::size_t kMaxAbandoned = 1024;
 
 AdminError udp_error(const asio::error_code& ec) {
   return AdminError::NetworkOperation{ec.message()};
@@ -136,11 +145,22 @@ void discard_waiting(State& state) {
   }
 }
 
-// True when `answer` echoes a request number this connection issued before
-// the request now waiting (`own`), i.e. a late answer to an abandoned call.
-bool is_stale_answer(const State& state, const Dict& answer, std::uint64_t own) {
-  std::optional<std::uint64_t> txid = answer_txid_number(answer);
-  return txid && *txid != own && *txid >= state.txid_seed && *txid < state.txid_counter.load();
+void remember_abandoned(State& state, std::uint64_t txid) {
+  if (state.abandoned.size() == kMaxAbandoned) state.abandoned.erase(state.abandoned.begin());
+  state.abandoned.push_back(txid);
+}
+
+// True when `answer`, received as `bytes` while the request numbered `own`
+// waits, belongs to an earlier request and may be passed over: a late answer
+// to an abandoned request, or a second copy of the answer taken last. Any
+// other earlier number is the daemon's fault and fails the check of `own`.
+bool is_stale_answer(const State& state, const Dict& answer, std::string_view bytes,
+                     std::uint64_t own) {
+  const std::optional<std::uint64_t> txid = answer_txid_number(answer);
+  if (!txid || *txid == own) return false;
+  if (txid == state.last_answer_txid && bytes == state.last_answer) return true;
+  return std::find(state.abandoned.begin(), state.abandoned.end(), *txid) !=
+         state.abandoned.end();
 }
 
 void arm_timer(const std::shared_ptr<State>& state, std::chrono::steady_clock::time_point at);
@@ -224,11 +244,13 @@ asio::awaitable<CallResult> exchange(State& state, Deadline& deadline, const std
   }
 
   if (state.unclean) {
+    remember_abandoned(state, state.unclean_txid);
     discard_waiting(state);
     state.unclean = false;
   }
   // Any early return below may leave an answer or an error report behind.
   state.unclean = true;
+  state.unclean_txid = txid;
   if (deadline.expired()) co_return deadline.timeout();
   // A datagram socket takes a send at once unless its buffer is full: only
   // then is the send left to wait, which spares every call a trip through
@@ -248,12 +270,14 @@ asio::awaitable<CallResult> exchange(State& state, Deadline& deadline, const std
         co_await state.socket.async_receive(asio::buffer(state.receive_buffer), deadline.token());
     if (deadline.expired()) co_return deadline.timeout();
     if (receive_error) co_return udp_error(receive_error);
-    Result<Dict, AdminError> answer =
-        parse_answer(std::string_view(state.receive_buffer.data(), received));
+    const std::string_view datagram(state.receive_buffer.data(), received);
+    Result<Dict, AdminError> answer = parse_answer(datagram);
     if (!answer) co_return answer;
-    if (is_stale_answer(state, *answer, txid)) continue;
+    if (is_stale_answer(state, *answer, datagram, txid)) continue;
     if (auto ok = check_txid(*answer, txid_text); !ok) co_return std::move(ok).error();
     state.unclean = false;  // the answer to this request was taken
+    state.last_answer.assign(datagram);
+    state.last_answer_txid = txid;
     state.answer_bytes += received;
     if (auto ok = check_error_field(*answer); !ok) co_return std::move(ok).error();
     co_return answer;

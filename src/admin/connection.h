@@ -20,10 +20,13 @@
 // bytes). Late answers to earlier, abandoned calls do not poison later ones:
 // after an exchange that did not take the answer to its request (time-out,
 // network or protocol failure, foreign txid), the datagrams already waiting
-// are discarded before the next send; and while waiting, a dict answer whose
-// "txid" is a request number this connection issued before the current
-// request is skipped (the wait goes on within the same time limit). Any other
-// answer is checked as it is: txid, then "error". A connection-refused report
+// are discarded before the next send; and while waiting, a dict answer is
+// skipped (the wait goes on within the same time limit) when its "txid" is
+// the number of such an exchange (one of the latest 1024), or when it is a
+// byte-for-byte second copy of the answer taken last. Any other answer is
+// checked as it is: txid, then "error"; so a daemon that answers with the
+// number of an earlier, answered request fails the call at once with
+// BrokenTx. A connection-refused report
 // (the daemon's port is closed) fails the call at once with NetworkOperation.
 //
 // The time limit covers the wait for the lock, both exchanges of an

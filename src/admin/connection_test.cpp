@@ -345,6 +345,12 @@ TEST_F(ConnectionTest, AnswerChecks) {
   auto raw = [](std::string bytes) -> Reply {
     return [=](const Dict&) { return std::vector<std::string>{bytes}; };
   };
+  // The answer with the number of the request before, which was answered:
+  // no late answer, but the daemon's fault.
+  const Reply previous = [](const Dict& r) {
+    Dict entries{{"txid", Value(std::to_string(std::stoull(txid_of(r)) - 1))}};
+    return std::vector<std::string>{encode_to_bytes(Value(std::move(entries)))};
+  };
   const Case cases[] = {
       {"list", std::nullopt, "Foo", raw("li1ee"),
        "Encoding error: Response not a dict, response: li1ee"},
@@ -356,6 +362,10 @@ TEST_F(ConnectionTest, AnswerChecks) {
        "Broken txid: sent 1002 but received 99999999999"},
       {"txid below the seed", std::nullopt, "Foo", raw("d4:txid3:999e"),
        "Broken txid: sent 1002 but received 999"},
+      {"txid of the catalogue call", std::nullopt, "Foo", previous,
+       "Broken txid: sent 1002 but received 1001"},
+      {"txid of the call's own cookie request", "pw", "Foo", previous,
+       "Broken txid: sent 1006 but received 1005"},
       {"integer error", std::nullopt, "Foo", with({{"error", Value(0)}}),
        "Encoding error: Error getting error field: Incorrect type"},
       {"error NoNe", std::nullopt, "Foo", with({{"error", Value("NoNe")}}), ""},
@@ -400,9 +410,15 @@ TEST_F(ConnectionTest, LateAnswersDoNotPoisonLaterCalls) {
       replies.push_back(answer(request, {{"late", Value(0)}}));
       return replies;
     }
+    if (name == "Twice") return std::vector<std::string>(2, answer(request));
     return healthy(request);
   });
   Connection conn = open_ok(daemon, "pw");
+
+  // The second copy of an answer is read by the next call, and passed over.
+  ASSERT_TRUE(invoke_now(conn, "Twice").ok());
+  auto after_twice = invoke_now(conn, "Foo");
+  ASSERT_TRUE(after_twice.ok()) << after_twice.error().message();
 
   auto timed_out = run(ctx_, call(conn, "Slow", Dict{}, 200ms, false));
   ASSERT_FALSE(timed_out.ok());
