@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vvv {
@@ -22,8 +23,24 @@ class Message {
   static constexpr std::size_t kChunkSize = 4096;
 
   Message() = default;
-  Message(Message&&) noexcept = default;
-  Message& operator=(Message&&) noexcept = default;
+  // A moved-from Message is empty (and may keep no spare chunks).
+  Message(Message&& other) noexcept
+      : chunks_(std::move(other.chunks_)),
+        spare_(std::move(other.spare_)),
+        size_(std::exchange(other.size_, 0)) {
+    other.chunks_.clear();
+    other.spare_.clear();
+  }
+  Message& operator=(Message&& other) noexcept {
+    if (this != &other) {
+      chunks_ = std::move(other.chunks_);
+      spare_ = std::move(other.spare_);
+      size_ = std::exchange(other.size_, 0);
+      other.chunks_.clear();
+      other.spare_.clear();
+    }
+    return *this;
+  }
   Message(const Message&) = delete;
   Message& operator=(const Message&) = delete;
 

@@ -116,6 +116,22 @@ TEST(Bytes, ClearKeepsChunksForReuse) {
   EXPECT_EQ(m.to_bytes(), std::string(4096, 'c') + std::string(4096, 'b'));
 }
 
+TEST(Bytes, MoveTakesTheContentAndLeavesAnEmptyMessage) {
+  Message a;
+  a.push("hello");
+  Message b = std::move(a);
+  Message c;
+  c.push("old");
+  c = std::move(b);
+  EXPECT_EQ(c.to_bytes(), "hello");
+  for (Message* moved : {&a, &b}) {  // NOLINT(bugprone-use-after-move): on purpose
+    EXPECT_TRUE(moved->empty());
+    EXPECT_EQ(moved->size(), 0u);
+    moved->push("x");  // usable again
+    EXPECT_EQ(moved->to_bytes(), "x");
+  }
+}
+
 // Random pushes and reads against a plain string, across chunk boundaries.
 TEST(Bytes, MatchesStringModel) {
   std::mt19937 rng(1234);
