@@ -139,9 +139,11 @@ class CexecRemoteError(unittest.TestCase):
 class EndlessCatalogue(unittest.TestCase):
     def test_a_catalogue_that_never_ends_is_refused(self):
         # Every page holds a function, so the daemon never signals the end.
+        # Without a password each page is one exchange instead of two: the
+        # 10000 pages take a few seconds, and a loaded machine several times that.
         patch = 'Admin_availableFunctions={"availableFunctions": {"X": {}}}'
-        with Sim(SCENARIO, ["--patch", patch]) as s:
-            r = run([*s.args("-P", "pw"), "cexec"], timeout=120)
+        with Sim(SCENARIO, ["--password", "", "--patch", patch]) as s:
+            r = run([*s.args("-P", ""), "cexec"], timeout=240)
             self.assertEqual((r.status, r.out), (1, ""))
             self.assertEqual(r.err, "vevivivuve: Encoding error: Admin_availableFunctions still "
                                     "had more after 10000 pages\n")

@@ -134,7 +134,7 @@ class Tables(unittest.TestCase):
             for args, function in ((["peers"], "InterfaceController_peerStats"),
                                    (["session"], "SessionManager_getHandles")):
                 with self.subTest(args=args):
-                    r = run(s.args(*args), timeout=120)
+                    r = run(s.args(*args), timeout=240)
                     self.assertEqual((r.status, r.out), (1, ""))
                     self.assertEqual(
                         r.err, f"vevivivuve: {function} still had more after 10000 pages\n")
@@ -160,7 +160,7 @@ class Tables(unittest.TestCase):
         for args, function, body, message in cases:
             faults = {"faults": {function: {"patch": body}}}
             with self.subTest(function=function), self.sim(faults) as s:
-                r = run(s.args(*args), timeout=120)
+                r = run(s.args(*args), timeout=240)
                 self.assertEqual((r.status, r.out, r.err), (1, "", f"vevivivuve: {message}\n"))
                 self.assertLess(len(self.pages(s, function)), 600)
                 self.assertNotIn("SessionManager_sessionStats", s.functions_called())
