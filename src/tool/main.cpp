@@ -21,6 +21,7 @@
 
 int main(int argc, char** argv) {
   vvv::reserve_standard_descriptors();
+  vvv::install_fault_handlers();
   // A write to a closed pipe must fail as a write error, not end the process.
   ::signal(SIGPIPE, SIG_IGN);
 

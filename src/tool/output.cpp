@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace vvv {
@@ -51,6 +53,41 @@ void write_stdout(std::string_view text) {
     const int err = errno;
     fatal(std::string("failed printing to stdout: ") + std::strerror(err));
   }
+}
+
+namespace {
+
+// Runs in a signal handler: only async-signal-safe calls.
+extern "C" void on_abort(int /*signal*/) {
+  static constexpr char kLine[] = "fatal error: internal fault\n";
+  if (::write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) {
+    // Nothing left to report it on.
+  }
+  ::_exit(101);
+}
+
+[[noreturn]] void on_terminate() {
+  std::string what = "unexpected failure";
+  if (const std::exception_ptr error = std::current_exception()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      what += ": ";
+      what += e.what();
+    } catch (...) {
+    }
+  }
+  fatal(what);
+}
+
+}  // namespace
+
+void install_fault_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_abort;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGABRT, &action, nullptr);
+  std::set_terminate(on_terminate);
 }
 
 void fatal(std::string_view what) {

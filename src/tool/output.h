@@ -29,4 +29,11 @@ void write_stdout(std::string_view text);
 // Ends the process with status 101 after printing `what` on standard error.
 [[noreturn]] void fatal(std::string_view what);
 
+// Makes the faults that cannot occur with valid data end the process like
+// fatal(): an abort (a broken contract, such as reading the value of a
+// failed Result) prints "fatal error: internal fault", and an exception that
+// nothing catches prints "fatal error: unexpected failure" and its text;
+// both exit with status 101 instead of dying by a signal. Call at start-up.
+void install_fault_handlers();
+
 }  // namespace vvv

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -37,6 +39,22 @@ TEST(Output, WriteAllWaitsWhileANonBlockingPipeIsFull) {
   ::close(fds[0]);
   EXPECT_TRUE(written);
   EXPECT_EQ(got, filler + text);
+}
+
+TEST(Output, InternalFaultsEndWithStatus101AndADiagnostic) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        install_fault_handlers();
+        std::abort();
+      },
+      ::testing::ExitedWithCode(101), "^fatal error: internal fault\n$");
+  EXPECT_EXIT(
+      {
+        install_fault_handlers();
+        std::thread([] { throw std::runtime_error("no more room"); }).join();
+      },
+      ::testing::ExitedWithCode(101), "^fatal error: unexpected failure: no more room\n$");
 }
 
 }  // namespace
