@@ -62,11 +62,9 @@ struct Connection::State {
   std::vector<Func> functions;
   // Used only under `lock`.
   std::vector<char> receive_buffer;
-  // Set when an exchange ended without taking the answer to its request
-  // (`unclean_txid`), so that datagrams may be waiting that belong to no
-  // current request.
-  bool unclean = false;
-  std::uint64_t unclean_txid = 0;
+  // The request number of an exchange that ended without taking its answer,
+  // so that datagrams may be waiting that belong to no current request.
+  std::optional<std::uint64_t> unclean;
   // The request numbers of such exchanges, the latest kMaxAbandoned of them,
   // oldest first: a late answer to one of them is skipped.
   std::vector<std::uint64_t> abandoned;
@@ -159,8 +157,7 @@ bool is_stale_answer(const State& state, const Dict& answer, std::string_view by
   const std::optional<std::uint64_t> txid = answer_txid_number(answer);
   if (!txid || *txid == own) return false;
   if (txid == state.last_answer_txid && bytes == state.last_answer) return true;
-  return std::find(state.abandoned.begin(), state.abandoned.end(), *txid) !=
-         state.abandoned.end();
+  return std::ranges::find(state.abandoned, *txid) != state.abandoned.end();
 }
 
 void arm_timer(const std::shared_ptr<State>& state, std::chrono::steady_clock::time_point at);
@@ -244,13 +241,11 @@ asio::awaitable<CallResult> exchange(State& state, Deadline& deadline, const std
   }
 
   if (state.unclean) {
-    remember_abandoned(state, state.unclean_txid);
+    remember_abandoned(state, *state.unclean);
     discard_waiting(state);
-    state.unclean = false;
   }
   // Any early return below may leave an answer or an error report behind.
-  state.unclean = true;
-  state.unclean_txid = txid;
+  state.unclean = txid;
   if (deadline.expired()) co_return deadline.timeout();
   // A datagram socket takes a send at once unless its buffer is full: only
   // then is the send left to wait, which spares every call a trip through
@@ -275,7 +270,7 @@ asio::awaitable<CallResult> exchange(State& state, Deadline& deadline, const std
     if (!answer) co_return answer;
     if (is_stale_answer(state, *answer, datagram, txid)) continue;
     if (auto ok = check_txid(*answer, txid_text); !ok) co_return std::move(ok).error();
-    state.unclean = false;  // the answer to this request was taken
+    state.unclean.reset();  // the answer to this request was taken
     state.last_answer.assign(datagram);
     state.last_answer_txid = txid;
     state.answer_bytes += received;
