@@ -12,14 +12,13 @@
 // So each benchmark runs in two fixed placements, its argument: 0 for the
 // daemon and the client on separate cores, 1 for both on one core.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
 #include <asio/use_awaitable.hpp>
-#include <pthread.h>
-#include <sched.h>
-
 #include <thread>
 #include <vector>
 

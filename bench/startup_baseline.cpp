@@ -7,7 +7,8 @@
 
 int main() {
   if (sodium_init() < 0) return 1;
-  std::puts("23hswzdrzsz2whuw51kuhhjuzydj25dhnsjppxb95fhyy7r65b51.k "
-            "fc10:f83f:fed2:e22f:3c77:a654:0d54:2373");
+  std::puts(
+      "23hswzdrzsz2whuw51kuhhjuzydj25dhnsjppxb95fhyy7r65b51.k "
+      "fc10:f83f:fed2:e22f:3c77:a654:0d54:2373");
   return 0;
 }

@@ -5,10 +5,9 @@
 // agree: an object whose five known keys hold exactly the record's values.
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "admin/options.h"
 #include "fuzz_check.h"

@@ -2,6 +2,7 @@
 
 #include <net/if.h>
 
+#include <algorithm>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/experimental/as_tuple.hpp>
@@ -10,7 +11,6 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -188,13 +188,12 @@ void arm_timer(const std::shared_ptr<State>& state, std::chrono::steady_clock::t
   state->timer.expires_at(at);  // completes an earlier wait as aborted
   state->armed_for = at;
   const std::uint64_t arm = ++state->arm_count;
-  state->timer.async_wait(
-      [weak = std::weak_ptr<State>(state), arm](const asio::error_code& ec) {
-        const std::shared_ptr<State> s = weak.lock();
-        if (ec || s == nullptr || s->arm_count != arm) return;
-        s->armed_for.reset();
-        on_timer(s);
-      });
+  state->timer.async_wait([weak = std::weak_ptr<State>(state), arm](const asio::error_code& ec) {
+    const std::shared_ptr<State> s = weak.lock();
+    if (ec || s == nullptr || s->arm_count != arm) return;
+    s->armed_for.reset();
+    on_timer(s);
+  });
 }
 
 // The time limit of one call, registered with the connection's timer for the

@@ -475,8 +475,8 @@ TEST_F(ConnectionTest, EachCallKeepsItsOwnLimit) {
   EXPECT_EQ(short_one.error().message(), "Timeout occured: 0.2s");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 
-  auto message = [](asio::awaitable<Result<Dict, AdminError>> call)
-      -> asio::awaitable<std::string> {
+  auto message =
+      [](asio::awaitable<Result<Dict, AdminError>> call) -> asio::awaitable<std::string> {
     auto result = co_await std::move(call);
     co_return result.ok() ? std::string("ok") : result.error().message();
   };

@@ -237,9 +237,9 @@ Result<Opts, AdminError> parse_config(std::string_view text) {
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
     const std::string_view before = text.substr(0, nul);
     const std::size_t line_start = before.rfind('\n') + 1;  // npos + 1 == 0
-    return fail(AdminError::BadConfigFile{fmt::format(
-        "parse error at line {}, column {}: invalid character NUL",
-        std::count(before.begin(), before.end(), '\n') + 1, nul - line_start + 1)});
+    return fail(AdminError::BadConfigFile{
+        fmt::format("parse error at line {}, column {}: invalid character NUL",
+                    std::count(before.begin(), before.end(), '\n') + 1, nul - line_start + 1)});
   }
   OptsReader reader;
   bool ok = false;

@@ -15,10 +15,8 @@ Dict x_is_1() {
 
 // Expected digests below were computed independently with Python's hashlib.
 TEST(Protocol, PlainRequestBytes) {
-  EXPECT_EQ(plain_request("Foo", x_is_1(), "1002"),
-            "d4:argsd1:xi1ee1:q3:Foo4:txid4:1002e");
-  EXPECT_EQ(plain_request("cookie", Dict{}, "0"),
-            "d4:argsde1:q6:cookie4:txid1:0e");
+  EXPECT_EQ(plain_request("Foo", x_is_1(), "1002"), "d4:argsd1:xi1ee1:q3:Foo4:txid4:1002e");
+  EXPECT_EQ(plain_request("cookie", Dict{}, "0"), "d4:argsde1:q6:cookie4:txid1:0e");
 }
 
 TEST(Protocol, AuthenticatedRequestBytes) {

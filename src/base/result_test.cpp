@@ -43,8 +43,7 @@ TEST(ErrorReport, WrappingFlattensTheChainOutermostFirst) {
   ErrorReport inner = ErrorReport("EOF reading list").caused_by(ErrorReport("EOF reading byte"));
   ErrorReport outer = inner.wrap("Error calling morlen.invoke");
   EXPECT_EQ(outer.message(), "Error calling morlen.invoke");
-  EXPECT_EQ(outer.causes(),
-            (std::vector<std::string>{"EOF reading list", "EOF reading byte"}));
+  EXPECT_EQ(outer.causes(), (std::vector<std::string>{"EOF reading list", "EOF reading byte"}));
 }
 
 }  // namespace

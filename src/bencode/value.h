@@ -88,7 +88,7 @@ bool has(const Dict& dict, std::string_view key);
 // get_entry: "Missing entry <key>" when absent, else the conversion's failure.
 Result<std::string> get_entry_text(const Dict& dict, std::string_view key);        // to_string
 Result<std::uint32_t> get_entry_u32(const Dict& dict, std::string_view key);       // as_u32
-Result<std::int64_t> get_entry_int(const Dict& dict, std::string_view key);       // as_int
+Result<std::int64_t> get_entry_int(const Dict& dict, std::string_view key);        // as_int
 Result<std::string_view> get_entry_bytes(const Dict& dict, std::string_view key);  // as_bytes
 Result<const Dict*> get_entry_dict(const Dict& dict, std::string_view key);        // as_dict
 // get_entry_opt: nothing when absent; a present value of the wrong kind fails.

@@ -59,8 +59,8 @@ struct Priv2PubArgs {
 };
 struct KeygenArgs {};
 
-using Command = std::variant<CexecArgs, PeersArgs, PingArgs, RouteGetArgs, SessionArgs,
-                             Key2Ip6Args, Priv2PubArgs, KeygenArgs>;
+using Command = std::variant<CexecArgs, PeersArgs, PingArgs, RouteGetArgs, SessionArgs, Key2Ip6Args,
+                             Priv2PubArgs, KeygenArgs>;
 
 struct Args {
   CommonArgs common;

@@ -1,7 +1,6 @@
 #include "tool/grammar.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -320,8 +319,8 @@ void append_rows(std::string& out, const std::vector<std::pair<std::string, std:
     bool first = true;
     while (start <= text.size()) {
       const auto nl = text.find('\n', start);
-      const auto line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos
-                                                                        : nl - start);
+      const auto line =
+          text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
       if (!first) out += line.empty() ? "" : indent;
       out.append(line);
       out += "\n";
@@ -925,10 +924,10 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     for (const auto& o : node.command->options) {
       CLI::Option* opt = node.options.at(o.id);
       if (opt->count() > 1) {
-        return UsageOutcome{usage_error(bin_, walk,
-                                        "the argument '" + option_display(o) +
-                                            "' cannot be used multiple times"),
-                            2};
+        return UsageOutcome{
+            usage_error(bin_, walk,
+                        "the argument '" + option_display(o) + "' cannot be used multiple times"),
+            2};
       }
       if (opt->count() == 1) {
         const std::string v = typed_value(opt->results().front());
@@ -1109,10 +1108,10 @@ ParseOutcome parse_command_line(const std::vector<std::string>& argv) {
       const auto* usage = std::get_if<UsageOutcome>(&before);
       if (flag_request && usage != nullptr && usage->status == 0) return before;
     }
-    return UsageOutcome{usage_error(bin, prepare_items(tokens).level,
-                                    "invalid UTF-8 was detected in argument '" +
-                                        utf8_lossy(argv[i + 1]) + "'"),
-                        2};
+    return UsageOutcome{
+        usage_error(bin, prepare_items(tokens).level,
+                    "invalid UTF-8 was detected in argument '" + utf8_lossy(argv[i + 1]) + "'"),
+        2};
   }
   return parse_items(bin, tokens, flag_request);
 }

@@ -1,8 +1,8 @@
 #include "tool/grammar.h"
 
-#include <utility>
-
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace vvv {
 namespace {
@@ -171,8 +171,9 @@ TEST(Grammar, UsageErrorMessages) {
       {{"-x", "-V"}, "error: unexpected argument '-x' found"},
       {{"ping", "-c", "99999999999", "-h"},
        "error: invalid value '99999999999' for '--count <COUNT>'"},
-      {{"help", "help"}, "Print this message or the help of the given subcommand(s)\n\n"
-                         "Usage: vevivivuve help [COMMAND]..."},
+      {{"help", "help"},
+       "Print this message or the help of the given subcommand(s)\n\n"
+       "Usage: vevivivuve help [COMMAND]..."},
   };
   for (const auto& [words, message] : cases) {
     EXPECT_EQ(text_of(parse(words)).rfind(message, 0), 0u) << text_of(parse(words));
@@ -230,10 +231,12 @@ TEST(Grammar, FirstRequestAndLevelOfErrors) {
       // -h, even in a group, asks for the short help; --help as a value asks for nothing.
       {{"ping", "-vh", "--help", "d"}, "Usage: vevivivuve ping"},
       {{"-P", "--help", "ping", "-h", "d"}, "Usage: vevivivuve ping"},
-      {{"util", "--", "key2ip6", "x"}, "error: unexpected argument 'key2ip6' found\n\n"
-                                        "Usage: vevivivuve util [OPTIONS] <COMMAND>"},
-      {{"ping", "\xFF"}, "error: invalid UTF-8 was detected in argument '\xEF\xBF\xBD'\n\n"
-                        "Usage: vevivivuve ping"},
+      {{"util", "--", "key2ip6", "x"},
+       "error: unexpected argument 'key2ip6' found\n\n"
+       "Usage: vevivivuve util [OPTIONS] <COMMAND>"},
+      {{"ping", "\xFF"},
+       "error: invalid UTF-8 was detected in argument '\xEF\xBF\xBD'\n\n"
+       "Usage: vevivivuve ping"},
       {{"--ip", "peers"}, "error: unexpected argument '--ip' found\n\nUsage: vevivivuve [OPTIONS]"},
       {{"-a", "-p", "1", "peers"},
        "error: unexpected argument '1' found\n\nUsage: vevivivuve [OPTIONS]"},

@@ -3,10 +3,9 @@
 // errors. Normal results go through write_stdout().
 #pragma once
 
+#include <asio/awaitable.hpp>
 #include <string>
 #include <vector>
-
-#include <asio/awaitable.hpp>
 
 #include "admin/options.h"
 #include "base/result.h"
