@@ -22,6 +22,8 @@ struct CommonArgs {
 
 enum class PingType { Router, Switch, Getkey, Lladdr, Rpath, Snode };
 enum class ResolveMethod { Session, Snode, Default, No };
+// The methods `route get --from` accepts; absent means ResolveMethod::Default.
+enum class RouteSource { Session, Snode };
 
 struct CexecArgs {
   std::optional<std::string> rpc;
@@ -42,8 +44,7 @@ struct PingArgs {
 struct RouteGetArgs {
   std::string dest;
   std::optional<std::string> origin;
-  // Only Session or Snode; absent means Default.
-  std::optional<ResolveMethod> from;
+  std::optional<RouteSource> from;
 };
 struct PeersArgs {
   ShowArgs show;  // plain `peers` runs as `peers show`

@@ -3,6 +3,20 @@
 #include "tool/commands/commands.h"
 
 namespace vvv {
+namespace {
+
+// A visitor made of one lambda per command; std::visit fails to compile when
+// a command of the Command variant has no case.
+template <class... Cases>
+struct Overloaded : Cases... {
+  using Cases::operator()...;
+};
+template <class... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
+
+asio::awaitable<Status> run_offline(Args args) { co_return run_local(args); }
+
+}  // namespace
 
 bool is_local_command(const Command& command) {
   return std::holds_alternative<Key2Ip6Args>(command) ||
@@ -11,38 +25,39 @@ bool is_local_command(const Command& command) {
 }
 
 Status run_local(const Args& args) {
-  if (const auto* k = std::get_if<Key2Ip6Args>(&args.command)) return run_util_key2ip6(k->keys);
-  if (const auto* p = std::get_if<Priv2PubArgs>(&args.command)) return run_util_priv2pub(p->keys);
-  return run_util_keygen();
+  return std::visit(Overloaded{
+                        [](const Key2Ip6Args& k) { return run_util_key2ip6(k.keys); },
+                        [](const Priv2PubArgs& p) { return run_util_priv2pub(p.keys); },
+                        [](const KeygenArgs&) { return run_util_keygen(); },
+                        [](const auto&) { return Status(ErrorReport("not an offline command")); },
+                    },
+                    args.command);
 }
 
 asio::awaitable<Status> dispatch(Context ctx, Args args) {
   CommonArgs& c = args.common;
   // Commands that take the standard options keep the password (default
-  // "NADA"); the display commands and route lookup drop it.
+  // "NADA"); the display commands and route lookup drop it. cexec builds its
+  // record from the common options itself.
   const auto standard = [&] {
     return opts_from_args(c.address, c.port, c.password, c.morlenadmin);
   };
   const auto anonymous = [&] {
     return anonymous_opts_from_args(c.address, c.port, c.password, c.morlenadmin);
   };
-
-  if (auto* cexec = std::get_if<CexecArgs>(&args.command)) {
-    co_return co_await run_cexec(ctx, std::move(c), std::move(*cexec));
-  }
-  if (auto* ping = std::get_if<PingArgs>(&args.command)) {
-    co_return co_await run_ping(ctx, standard(), std::move(*ping));
-  }
-  if (auto* route = std::get_if<RouteGetArgs>(&args.command)) {
-    co_return co_await run_route_get(ctx, anonymous(), std::move(*route));
-  }
-  if (auto* peers = std::get_if<PeersArgs>(&args.command)) {
-    co_return co_await run_peers_show(ctx, anonymous(), peers->show);
-  }
-  if (auto* session = std::get_if<SessionArgs>(&args.command)) {
-    co_return co_await run_session_show(ctx, anonymous(), session->show);
-  }
-  co_return run_local(args);
+  // Each case only starts its command; the awaitable it returns owns copies
+  // of everything the command needs.
+  auto start = Overloaded{
+      [&](CexecArgs& a) { return run_cexec(ctx, std::move(c), std::move(a)); },
+      [&](PingArgs& a) { return run_ping(ctx, standard(), std::move(a)); },
+      [&](RouteGetArgs& a) { return run_route_get(ctx, anonymous(), std::move(a)); },
+      [&](PeersArgs& a) { return run_peers_show(ctx, anonymous(), a.show); },
+      [&](SessionArgs& a) { return run_session_show(ctx, anonymous(), a.show); },
+      [&](Key2Ip6Args&) { return run_offline(args); },
+      [&](Priv2PubArgs&) { return run_offline(args); },
+      [&](KeygenArgs&) { return run_offline(args); },
+  };
+  co_return co_await std::visit(start, args.command);
 }
 
 }  // namespace vvv

@@ -16,7 +16,8 @@ namespace vvv {
 bool is_local_command(const Command& command);
 // Runs an offline command.
 Status run_local(const Args& args);
-// Runs a connecting command; builds its connection record first.
+// Runs any command as a coroutine; a connecting command builds its
+// connection record first (cexec from the common options itself).
 asio::awaitable<Status> dispatch(Context ctx, Args args);
 
 }  // namespace vvv

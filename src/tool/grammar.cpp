@@ -59,7 +59,7 @@ constexpr const char* kPingLong =
     "- {no | 0} refuse to resolve, error out if resolution is required\n"
     "\n";
 
-const std::vector<CommandSpec> kCommands = {
+const std::vector<CommandDef> kCommands = {
     {"",
      "Command line tool for querying morlen admin API.",
      nullptr,
@@ -158,7 +158,7 @@ const std::vector<CommandSpec> kCommands = {
 // ---------------------------------------------------------------------------
 // Table helpers
 
-const CommandSpec* find_command(std::string_view path) {
+const CommandDef* find_command(std::string_view path) {
   for (const auto& c : kCommands) {
     if (path == c.path) return &c;
   }
@@ -171,8 +171,8 @@ std::string_view last_word(std::string_view path) {
 }
 
 // Direct children of `path`, in table order.
-std::vector<const CommandSpec*> children(std::string_view path) {
-  std::vector<const CommandSpec*> out;
+std::vector<const CommandDef*> children(std::string_view path) {
+  std::vector<const CommandDef*> out;
   for (const auto& c : kCommands) {
     std::string_view p = c.path;
     if (p.empty()) continue;
@@ -200,14 +200,25 @@ std::string join_words(const std::vector<std::string>& words) {
 struct Choice {
   std::string_view name;
   std::string_view alias;  // empty when none
+  int value;               // the enumerator of PingType, ResolveMethod or RouteSource
 };
 
 const std::vector<Choice>& choices(ValueType type) {
-  static const std::vector<Choice> ping = {{"router", ""}, {"switch", ""}, {"getkey", ""},
-                                           {"lladdr", ""}, {"rpath", ""},  {"snode", ""}};
+  static const std::vector<Choice> ping = {
+      {"router", "", static_cast<int>(PingType::Router)},
+      {"switch", "", static_cast<int>(PingType::Switch)},
+      {"getkey", "", static_cast<int>(PingType::Getkey)},
+      {"lladdr", "", static_cast<int>(PingType::Lladdr)},
+      {"rpath", "", static_cast<int>(PingType::Rpath)},
+      {"snode", "", static_cast<int>(PingType::Snode)}};
   static const std::vector<Choice> resolve = {
-      {"session", "s"}, {"snode", "n"}, {"default", "d"}, {"no", "0"}};
-  static const std::vector<Choice> source = {{"session", ""}, {"snode", ""}};
+      {"session", "s", static_cast<int>(ResolveMethod::Session)},
+      {"snode", "n", static_cast<int>(ResolveMethod::Snode)},
+      {"default", "d", static_cast<int>(ResolveMethod::Default)},
+      {"no", "0", static_cast<int>(ResolveMethod::No)}};
+  static const std::vector<Choice> source = {
+      {"session", "", static_cast<int>(RouteSource::Session)},
+      {"snode", "", static_cast<int>(RouteSource::Snode)}};
   static const std::vector<Choice> none;
   switch (type) {
     case ValueType::PingType:
@@ -221,11 +232,10 @@ const std::vector<Choice>& choices(ValueType type) {
   }
 }
 
-// Index of `text` in the choice set (aliases included), or nothing.
-std::optional<std::size_t> choice_index(ValueType type, std::string_view text) {
-  const auto& set = choices(type);
-  for (std::size_t i = 0; i < set.size(); ++i) {
-    if (text == set[i].name || (!set[i].alias.empty() && text == set[i].alias)) return i;
+// The enumerator that `text` names in the choice set (aliases included), or nothing.
+std::optional<int> choice_value(ValueType type, std::string_view text) {
+  for (const Choice& c : choices(type)) {
+    if (text == c.name || (!c.alias.empty() && text == c.alias)) return c.value;
   }
   return std::nullopt;
 }
@@ -249,14 +259,14 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t
   return value;
 }
 
-std::string option_display(const OptionSpec& o) {
+std::string option_display(const OptionDef& o) {
   std::string s = o.long_name;
   if (o.value_name) s += std::string(" <") + o.value_name + ">";
   return s;
 }
 
 // Checks one option value; returns the error message or "".
-std::string check_value(const OptionSpec& o, const std::string& value) {
+std::string check_value(const OptionDef& o, const std::string& value) {
   const std::string head = "invalid value '" + value + "' for '" + option_display(o) + "': ";
   switch (o.type) {
     case ValueType::U16:
@@ -270,7 +280,7 @@ std::string check_value(const OptionSpec& o, const std::string& value) {
     case ValueType::PingType:
     case ValueType::ResolveMethod:
     case ValueType::RouteSource: {
-      if (choice_index(o.type, value)) return "";
+      if (choice_value(o.type, value)) return "";
       std::string names;
       for (const auto& c : choices(o.type)) {
         if (!names.empty()) names += ", ";
@@ -286,7 +296,7 @@ std::string check_value(const OptionSpec& o, const std::string& value) {
 // ---------------------------------------------------------------------------
 // Help
 
-std::string usage_line(const std::string& bin, const CommandSpec& c) {
+std::string usage_line(const std::string& bin, const CommandDef& c) {
   std::string s = "Usage: " + bin;
   if (*c.path) s += std::string(" ") + c.path;
   s += " [OPTIONS]";
@@ -333,10 +343,10 @@ void append_rows(std::string& out, const std::vector<std::pair<std::string, std:
 
 }  // namespace
 
-const std::vector<CommandSpec>& command_table() { return kCommands; }
+const std::vector<CommandDef>& command_table() { return kCommands; }
 
 std::string help_text(const std::string& bin, const std::string& path, bool long_help) {
-  const CommandSpec* c = find_command(path);
+  const CommandDef* c = find_command(path);
   if (!c) return "";
   std::string out;
   const char* desc = long_help && c->long_desc ? c->long_desc : c->short_desc;
@@ -401,7 +411,7 @@ namespace {
 // Parsing
 
 std::string usage_error(const std::string& bin, const std::string& path, const std::string& msg) {
-  const CommandSpec* c = find_command(path);
+  const CommandDef* c = find_command(path);
   std::string out = "error: " + msg + "\n\n";
   if (c) out += usage_line(bin, *c) + "\n\n";
   out += "For more information, try '--help'.\n";
@@ -409,7 +419,7 @@ std::string usage_error(const std::string& bin, const std::string& path, const s
 }
 
 struct Node {
-  const CommandSpec* command;
+  const CommandDef* command;
   CLI::App* app;
   std::map<std::string, CLI::Option*> options;      // by id
   std::map<std::string, CLI::Option*> positionals;  // by id
@@ -429,7 +439,7 @@ constexpr std::string_view kEmptyValue = "\xfe";
 std::string typed_value(const std::string& raw) { return raw == kEmptyValue ? "" : raw; }
 
 // The option of `command` with that long ("--address") or short ("-a") name.
-const OptionSpec* option_of(const CommandSpec& command, std::string_view name) {
+const OptionDef* option_of(const CommandDef& command, std::string_view name) {
   for (const auto& o : command.options) {
     if (o.long_name == name || (o.short_name && o.short_name == name)) return &o;
   }
@@ -438,9 +448,9 @@ const OptionSpec* option_of(const CommandSpec& command, std::string_view name) {
 
 // An option of that name at some level. CLI11 names options by their long
 // name in messages such as "--address: 1 required  missing".
-const OptionSpec* option_named(std::string_view name) {
+const OptionDef* option_named(std::string_view name) {
   for (const auto& c : kCommands) {
-    if (const OptionSpec* o = option_of(c, name)) return o;
+    if (const OptionDef* o = option_of(c, name)) return o;
   }
   return nullptr;
 }
@@ -460,7 +470,7 @@ enum class ItemKind { Unknown, Flag, Valued, Help, Version };
 ItemKind kind_at(const std::string& level, std::string_view name) {
   if (name == "-h" || name == "--help") return ItemKind::Help;
   if (level.empty() && (name == "-V" || name == "--version")) return ItemKind::Version;
-  const OptionSpec* o = option_of(*find_command(level), name);
+  const OptionDef* o = option_of(*find_command(level), name);
   if (o == nullptr) return ItemKind::Unknown;
   return o->type == ValueType::Flag ? ItemKind::Flag : ItemKind::Valued;
 }
@@ -559,7 +569,7 @@ Prepared prepare_items(std::vector<std::string>& tokens) {
       continue;
     }
     // A word: the subcommand it names, if any, is the level from here on.
-    for (const CommandSpec* child : children(level)) {
+    for (const CommandDef* child : children(level)) {
       if (last_word(child->path) == t) {
         level = child->path;
         break;
@@ -606,7 +616,7 @@ class Parser {
 
  private:
   void build(CLI::App& app, const std::string& path) {
-    const CommandSpec* command = find_command(path);
+    const CommandDef* command = find_command(path);
     Node node{command, &app, {}, {}, {}};
     app.set_help_flag("-h,--help");
     if (path.empty()) {
@@ -643,7 +653,7 @@ class Parser {
       const std::string name{'-', d};
       const bool defined =
           std::any_of(command->options.begin(), command->options.end(),
-                      [&](const OptionSpec& o) { return o.short_name && o.short_name == name; });
+                      [&](const OptionDef& o) { return o.short_name && o.short_name == name; });
       if (!defined) node.digits.push_back(app.add_flag(name));
     }
     for (const auto& p : command->positionals) {
@@ -697,7 +707,7 @@ class Parser {
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
       // An option given last, or followed by another option, without its value.
       const std::string_view what = e.what();
-      if (const OptionSpec* o = option_named(what.substr(0, what.find(':')))) {
+      if (const OptionDef* o = option_named(what.substr(0, what.find(':')))) {
         return UsageOutcome{usage_error(bin_, parsed_path(),
                                         "a value is required for '" + option_display(*o) +
                                             "' but none was supplied"),
@@ -1021,10 +1031,10 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
   } else if (path == "ping") {
     PingArgs p;
     if (auto v = text(path, "typ")) {
-      p.typ = static_cast<PingType>(*choice_index(ValueType::PingType, *v));
+      p.typ = static_cast<PingType>(*choice_value(ValueType::PingType, *v));
     }
     if (auto v = text(path, "resolve")) {
-      p.resolve = static_cast<ResolveMethod>(*choice_index(ValueType::ResolveMethod, *v));
+      p.resolve = static_cast<ResolveMethod>(*choice_value(ValueType::ResolveMethod, *v));
     }
     if (auto v = text(path, "count")) {
       p.count = static_cast<std::uint32_t>(*parse_unsigned(*v, 4294967295u));
@@ -1041,7 +1051,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
     r.dest = *text(path, "dest");
     r.origin = text(path, "origin");
     if (auto v = text(path, "from")) {
-      r.from = *v == "session" ? ResolveMethod::Session : ResolveMethod::Snode;
+      r.from = static_cast<RouteSource>(*choice_value(ValueType::RouteSource, *v));
     }
     args.command = std::move(r);
   } else if (path == "util key2ip6") {

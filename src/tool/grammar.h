@@ -1,5 +1,6 @@
-// The command-line grammar: one table of commands drives parsing, dispatch
-// and help.
+// The command-line grammar: one table of commands drives parsing and help.
+// Each complete command parses into its own alternative of the Command
+// variant (tool/args.h), which dispatch visits case by case.
 //
 // parse_command_line() turns the process arguments into Args, or into a
 // UsageOutcome: a help or version text for standard output (status 0), or a
@@ -20,7 +21,7 @@ inline constexpr const char* kToolVersion = "0.1.0";
 
 enum class ValueType { Flag, Text, U16, U32, PingType, ResolveMethod, RouteSource };
 
-struct OptionSpec {
+struct OptionDef {
   const char* id;
   const char* short_name;  // "-p" or nullptr
   const char* long_name;   // "--port"
@@ -29,7 +30,7 @@ struct OptionSpec {
   const char* help;  // may be nullptr
 };
 
-struct PositionalSpec {
+struct PositionalDef {
   const char* id;
   const char* value_name;
   const char* help;  // may be nullptr
@@ -39,17 +40,17 @@ struct PositionalSpec {
 
 enum class Subcommands { None, Optional, Required };
 
-struct CommandSpec {
+struct CommandDef {
   const char* path;        // "" for the top level, "route get" for a nested command
   const char* short_desc;  // shown by -h and in command lists; nullptr when none
   const char* long_desc;   // shown by --help; nullptr when the short one serves
-  std::vector<OptionSpec> options;
-  std::vector<PositionalSpec> positionals;
+  std::vector<OptionDef> options;
+  std::vector<PositionalDef> positionals;
   Subcommands subcommands;
 };
 
 // Every command, in the order in which they are defined and listed.
-const std::vector<CommandSpec>& command_table();
+const std::vector<CommandDef>& command_table();
 
 struct UsageOutcome {
   std::string text;

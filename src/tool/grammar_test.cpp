@@ -265,7 +265,7 @@ TEST(Grammar, OptionsBelongToTheirLevel) {
   EXPECT_FALSE(std::get<PingArgs>(args.command).pattern);
 }
 
-TEST(Grammar, ChoiceAliases) {
+TEST(Grammar, ChoicesGiveTheirEnumerators) {
   const auto resolve = [](const char* v) {
     return std::get<PingArgs>(std::get<Args>(parse({"ping", "-r", v, "x"})).command).resolve;
   };
@@ -273,6 +273,20 @@ TEST(Grammar, ChoiceAliases) {
   EXPECT_EQ(resolve("s"), ResolveMethod::Session);
   EXPECT_EQ(resolve("snode"), ResolveMethod::Snode);
   EXPECT_EQ(resolve("d"), ResolveMethod::Default);
+  const std::pair<const char*, PingType> types[] = {
+      {"router", PingType::Router}, {"switch", PingType::Switch}, {"getkey", PingType::Getkey},
+      {"lladdr", PingType::Lladdr}, {"rpath", PingType::Rpath},   {"snode", PingType::Snode}};
+  for (const auto& [name, type] : types) {
+    EXPECT_EQ(std::get<PingArgs>(std::get<Args>(parse({"ping", "-t", name, "x"})).command).typ,
+              type)
+        << name;
+  }
+  const auto from = [](const char* v) {
+    return std::get<RouteGetArgs>(std::get<Args>(parse({"route", "get", "x", "--from", v})).command)
+        .from;
+  };
+  EXPECT_EQ(from("session"), RouteSource::Session);
+  EXPECT_EQ(from("snode"), RouteSource::Snode);
   const std::string err = text_of(parse({"route", "get", "x", "--from", "default"}));
   EXPECT_NE(err.find("session, snode"), std::string::npos) << err;
 }

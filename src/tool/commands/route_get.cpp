@@ -13,7 +13,10 @@ asio::awaitable<Status> run_route_get(const Context& ctx, Opts opts, RouteGetArg
   auto conn = co_await connect(ctx.blocking, std::move(opts));
   if (!conn) co_return conn.error().to_report();
 
-  const ResolveMethod method = args.from.value_or(ResolveMethod::Default);
+  ResolveMethod method = ResolveMethod::Default;
+  if (args.from) {
+    method = *args.from == RouteSource::Session ? ResolveMethod::Session : ResolveMethod::Snode;
+  }
   auto outcome =
       co_await resolve_route(*conn, std::move(args.dest), std::move(args.origin), method);
   if (!outcome) co_return std::move(outcome).error();
