@@ -62,10 +62,13 @@ class Priv2Pub(unittest.TestCase):
 
     def test_failures(self):
         g = PRIV[:10] + "g" + PRIV[11:]
+        # A rejected key is never echoed: it may be most of a secret key.
         cases = [
-            ([PRIV[:63]], f"argument 0 [{PRIV[:63]}] is too short to be a valid private key"),
-            ([PRIV + "0"], f"argument 0 [{PRIV}0] is too long to be a valid private key"),
-            ([PRIV, g], f"argument 1 [{g}] is not a valid hexadecimal string"),
+            ([PRIV[:63]],
+             "argument 0 [63 characters, not shown] is too short to be a valid private key"),
+            ([PRIV + "0"],
+             "argument 0 [65 characters, not shown] is too long to be a valid private key"),
+            ([PRIV, g], "argument 1 [64 characters, not shown] is not a valid hexadecimal string"),
         ]
         for args, message in cases:
             with self.subTest(args=args):

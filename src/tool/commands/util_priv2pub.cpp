@@ -14,9 +14,12 @@ Result<std::string> priv2pub_output(const std::vector<std::string>& keys) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const std::string& text = keys[i];
     const std::size_t length = utf8_length(text);
+    // A rejected key is not echoed: a near miss is most of a secret key, and
+    // error output ends up in terminals' scrollback and in logs.
+    const std::string hidden = fmt::format("{} characters, not shown", length);
     if (length != PrivateKey::kHexSize) {
       return ErrorReport(fmt::format("argument {} [{}] is too {} to be a valid private key", i,
-                                     text, length < PrivateKey::kHexSize ? "short" : "long"));
+                                     hidden, length < PrivateKey::kHexSize ? "short" : "long"));
     }
     PublicKey public_key;
     {
@@ -24,7 +27,7 @@ Result<std::string> priv2pub_output(const std::vector<std::string>& keys) {
       const auto private_key = private_key_from_hex(text);
       if (!private_key) {
         return ErrorReport(
-            fmt::format("argument {} [{}] is not a valid hexadecimal string", i, text));
+            fmt::format("argument {} [{}] is not a valid hexadecimal string", i, hidden));
       }
       public_key = public_from_private(*private_key);
     }

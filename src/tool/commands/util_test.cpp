@@ -103,11 +103,13 @@ TEST(Util, Priv2PubFailures) {
   const std::string long_hex = good + "0";
   const std::string with_g = good.substr(0, 63) + "g";
   const std::string accented = "\xc3\xa9" + good.substr(1);  // 64 characters
+  // The rejected text stays out of the message: it may be most of a secret key.
   const Case cases[] = {
-      {{good, short_hex}, "argument 1 [" + short_hex + "] is too short to be a valid private key"},
-      {{long_hex}, "argument 0 [" + long_hex + "] is too long to be a valid private key"},
-      {{with_g}, "argument 0 [" + with_g + "] is not a valid hexadecimal string"},
-      {{accented}, "argument 0 [" + accented + "] is not a valid hexadecimal string"},
+      {{good, short_hex},
+       "argument 1 [63 characters, not shown] is too short to be a valid private key"},
+      {{long_hex}, "argument 0 [65 characters, not shown] is too long to be a valid private key"},
+      {{with_g}, "argument 0 [64 characters, not shown] is not a valid hexadecimal string"},
+      {{accented}, "argument 0 [64 characters, not shown] is not a valid hexadecimal string"},
   };
   for (const auto& c : cases) check(priv2pub_output, c, false);
 }
