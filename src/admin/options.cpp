@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -253,8 +255,10 @@ Result<Opts, AdminError> parse_config(std::string_view text) {
   return std::move(reader.opts);
 }
 
-Result<std::optional<std::string>, AdminError> read_config_file(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+Result<std::optional<std::string>, AdminError> read_config_file(
+    const std::string& path, std::chrono::milliseconds time_limit) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer, and reading a pipe
+  // or a terminal must not wait past the time limit.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
@@ -264,26 +268,43 @@ Result<std::optional<std::string>, AdminError> read_config_file(const std::strin
   if (::fstat(fd.get(), &info) != 0)
     return fail(AdminError::ConfigFileRead{system_error_text(errno)});
   if (S_ISDIR(info.st_mode)) return fail(AdminError::ConfigFileRead{system_error_text(EISDIR)});
-  if (!S_ISREG(info.st_mode)) return fail(AdminError::ConfigFileRead{"not a regular file"});
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxConfigFileSize) {
+  const auto too_large = [] {
     return fail(AdminError::ConfigFileRead{
         fmt::format("file is larger than {} bytes", kMaxConfigFileSize)});
+  };
+  if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kMaxConfigFileSize) {
+    return too_large();
   }
+  // A pipe (`-c <(...)`) or a device has no size to check: it is read until
+  // its end, as long as that comes within the size and time limits. A FIFO
+  // that no writer has opened ends at once, with nothing read.
+  const auto deadline = std::chrono::steady_clock::now() + time_limit;
   std::string content;
   char chunk[8192];
   while (true) {
-    ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(AdminError::ConfigFileRead{system_error_text(errno)});
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        return fail(AdminError::ConfigFileRead{system_error_text(errno)});
+      }
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        return fail(AdminError::ConfigFileRead{
+            fmt::format("no end of file within {} s",
+                        std::chrono::ceil<std::chrono::seconds>(time_limit).count())});
+      }
+      pollfd wait{.fd = fd.get(), .events = POLLIN, .revents = 0};
+      if (::poll(&wait, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+        return fail(AdminError::ConfigFileRead{system_error_text(errno)});
+      }
+      continue;
     }
     if (n == 0) break;
     content.append(chunk, static_cast<std::size_t>(n));
-    // The file may have grown since fstat.
-    if (content.size() > kMaxConfigFileSize) {
-      return fail(AdminError::ConfigFileRead{
-          fmt::format("file is larger than {} bytes", kMaxConfigFileSize)});
-    }
+    // A regular file may have grown since fstat.
+    if (content.size() > kMaxConfigFileSize) return too_large();
   }
   return std::optional<std::string>(std::move(content));
 }

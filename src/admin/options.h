@@ -13,9 +13,9 @@
 //   "NADA", or the empty password when `anon` is set. A given password always
 //   wins over `anon`.
 //
-// The file is read on the executor for blocking work. To keep that read safe,
-// only regular files of at most kMaxConfigFileSize bytes are accepted (a FIFO
-// or device would otherwise block the read or never end).
+// The file is read on the executor for blocking work. To keep that read
+// bounded, at most kMaxConfigFileSize bytes are accepted, and a pipe or device
+// (`-c <(...)`, /dev/stdin) must reach its end within kConfigReadTimeLimit.
 //
 // The error type of load_options, AdminError, is defined in
 // admin/admin_error.h, which this header includes at its end.
@@ -23,6 +23,7 @@
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,8 @@ inline constexpr std::uint16_t kDefaultPort = 11234;
 inline constexpr std::string_view kDefaultPassword = "NADA";
 inline constexpr std::string_view kConfigFileName = ".morlenadmin";
 inline constexpr std::size_t kMaxConfigFileSize = std::size_t{1} << 20;
+// How long a config file that is a pipe or device may take to reach its end.
+inline constexpr std::chrono::milliseconds kConfigReadTimeLimit{10'000};
 
 // The command-line or config-file connection record. JSON keys: "addr",
 // "port", "password", "morlenadminPath" (config_path; read from a file but
@@ -90,9 +93,11 @@ class AdminError;
 Result<Opts, AdminError> parse_config(std::string_view json);
 
 // Reads the config file at `path`. Nothing when it does not exist; the
-// content otherwise. Failures (not a regular file, too large, any other
-// system error): ConfigFileRead. Blocks; call it on a blocking-work thread.
-Result<std::optional<std::string>, AdminError> read_config_file(const std::string& path);
+// content otherwise. Failures (a directory, too large, no end within
+// `time_limit`, any other system error): ConfigFileRead. Blocks for up to
+// `time_limit`; call it on a blocking-work thread.
+Result<std::optional<std::string>, AdminError> read_config_file(
+    const std::string& path, std::chrono::milliseconds time_limit = kConfigReadTimeLimit);
 
 // Builds the resolved options from the chosen record (defaults applied).
 ConnectionOptions resolve_options(const Opts& record, std::optional<std::string> used_config_file);

@@ -1,5 +1,6 @@
 #include "admin/options.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -191,8 +192,6 @@ TEST_F(OptionsTest, RejectsBadConfigFiles) {
 }
 
 TEST_F(OptionsTest, UnreadableFilesAreReadErrors) {
-  const std::string fifo = (dir_ / "fifo").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string large = write("large.json", std::string(kMaxConfigFileSize + 1, ' '));
   struct Case {
     std::string path;
@@ -200,9 +199,8 @@ TEST_F(OptionsTest, UnreadableFilesAreReadErrors) {
   };
   const Case cases[] = {
       {dir_.string(), "Error reading config file: Is a directory"},
-      // Opening a FIFO without a writer must neither hang nor succeed.
-      {fifo, "Error reading config file: not a regular file"},
       {large, "Error reading config file: file is larger than 1048576 bytes"},
+      {"/dev/zero", "Error reading config file: file is larger than 1048576 bytes"},
       {(dir_ / "large.json" / "x").string(), "Error reading config file: Not a directory"},
   };
   for (const auto& c : cases) {
@@ -212,6 +210,40 @@ TEST_F(OptionsTest, UnreadableFilesAreReadErrors) {
     EXPECT_EQ(result.error().kind(), AdminError::Kind::ConfigFileRead);
     EXPECT_EQ(result.error().message(), c.message);
   }
+}
+
+// A config file may be a pipe (`-c <(...)`) or a device: it is read to its
+// end, which must come within the size and time limits.
+TEST_F(OptionsTest, PipesAndDevicesAreReadWithinLimits) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  // A pipe named through /dev/fd, as a shell's process substitution does.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string_view json = R"({"port": 1234})";
+  ASSERT_EQ(::write(ends[1], json.data(), json.size()), static_cast<ssize_t>(json.size()));
+  ::close(ends[1]);
+  auto from_pipe = load(opts_from_args({}, {}, {}, "/dev/fd/" + std::to_string(ends[0])));
+  ::close(ends[0]);
+  ASSERT_TRUE(from_pipe.ok()) << from_pipe.error().message();
+  EXPECT_EQ(from_pipe->port, 1234);
+
+  // No writer, or nothing in it: empty, so not a valid file; neither waits.
+  for (const std::string& path : {fifo, std::string("/dev/null")}) {
+    auto empty = load(opts_from_args({}, {}, {}, path));
+    ASSERT_FALSE(empty.ok());
+    EXPECT_EQ(empty.error().kind(), AdminError::Kind::BadConfigFile) << path;
+  }
+
+  // A writer that holds the pipe open without ending it: the time limit.
+  const int held = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::write(held, "{", 1), 1);
+  auto stalled = read_config_file(fifo, std::chrono::milliseconds(50));
+  ::close(held);
+  ASSERT_FALSE(stalled.ok());
+  EXPECT_EQ(stalled.error().message(), "Error reading config file: no end of file within 1 s");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 """cexec against morlen-sim: the listing, typed calls, argument errors, remote and auth errors."""
 
 import json
+import os
 import tempfile
 import unittest
 from pathlib import Path
@@ -125,6 +126,19 @@ class Cexec(unittest.TestCase):
                      "cexec", "Test_bare"])
             self.assertEqual(r.status, 0, r.err)
             self.assertTrue(self.last_call("Test_bare")["auth"])
+
+    def test_config_file_from_a_pipe(self):
+        # As with `-c <(pass show ...)`: the password never touches the disk.
+        config = json.dumps({"addr": self.sim.host, "port": self.sim.port, "password": "pw"})
+        read_end, write_end = os.pipe()
+        os.write(write_end, config.encode())
+        os.close(write_end)
+        try:
+            r = run(["-c", f"/dev/fd/{read_end}", "cexec", "Test_bare"], pass_fds=(read_end,))
+        finally:
+            os.close(read_end)
+        self.assertEqual(r.status, 0, r.err)
+        self.assertTrue(self.last_call("Test_bare")["auth"])
 
 
 class CexecRemoteError(unittest.TestCase):

@@ -27,7 +27,7 @@ class Run:
     seconds: float
 
 
-def run(args, home=None, argv0=None, timeout=60, env_extra=None, binary=None):
+def run(args, home=None, argv0=None, timeout=60, env_extra=None, binary=None, pass_fds=()):
     """Runs the binary with `args`; returns its output, status and duration."""
     with tempfile.TemporaryDirectory() as tmp:
         env = {k: v for k, v in os.environ.items() if k not in ("HOME",)}
@@ -43,6 +43,7 @@ def run(args, home=None, argv0=None, timeout=60, env_extra=None, binary=None):
             capture_output=True,
             env=env,
             timeout=timeout,
+            pass_fds=pass_fds,
         )
         took = time.monotonic() - start
     return Run(
