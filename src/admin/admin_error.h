@@ -93,7 +93,6 @@ class AdminError {
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   // The variant name, e.g. "BrokenTx" (the debugging form).
   std::string_view kind_name() const;
-  const Variant& variant() const { return data_; }
   // The alternative of type T, or nullptr.
   template <class T>
   const T* get_if() const {

@@ -12,11 +12,8 @@
 #pragma once
 
 #include <asio/any_io_executor.hpp>
-#include <asio/awaitable.hpp>
 #include <asio/error_code.hpp>
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/channel.hpp>
-#include <asio/use_awaitable.hpp>
 #include <utility>
 
 namespace vvv {
@@ -65,17 +62,6 @@ class AsyncLock {
   // empty when it is held. Waiters keep their order: a release hands the lock
   // straight to the first waiter.
   Guard try_lock() { return slot_.try_send(asio::error_code{}, true) ? Guard(this) : Guard(); }
-
-  // Waits for the lock; the Guard is empty (and the error set) only when the
-  // wait was cancelled.
-  asio::awaitable<std::pair<asio::error_code, Guard>> lock() {
-    auto [ec] = co_await async_acquire(asio::experimental::as_tuple(asio::use_awaitable));
-    if (ec) co_return std::pair<asio::error_code, Guard>(ec, Guard());
-    co_return std::pair<asio::error_code, Guard>(ec, adopt());
-  }
-
-  // True while some Guard holds the lock.
-  bool locked() const { return slot_.ready(); }
 
  private:
   void unlock() {

@@ -184,7 +184,7 @@ TEST_F(ConnectionTest, LoadsCatalogueUntilEmptyPage) {
                              Dict{{"A", func("List")}}, Dict{}};
   FakeDaemon daemon(ctx_, [&](const Dict& request) {
     if (function_of(request) != "Admin_availableFunctions") return healthy(request);
-    std::int64_t page = get(request, "args")->dict().at("page").integer();
+    std::int64_t page = get(get(request, "args")->dict(), "page")->integer();
     Dict entries;
     entries.emplace("availableFunctions", Value(pages.at(static_cast<std::size_t>(page))));
     return std::vector<std::string>{answer(request, std::move(entries))};
@@ -203,7 +203,7 @@ TEST_F(ConnectionTest, CatalogueStopsAtItsByteLimit) {
   std::size_t page_size = 0;
   FakeDaemon daemon(ctx_, [&](const Dict& request) {
     if (function_of(request) != "Admin_availableFunctions") return healthy(request);
-    const std::int64_t page = get(request, "args")->dict().at("page").integer();
+    const std::int64_t page = get(get(request, "args")->dict(), "page")->integer();
     Dict functions;
     for (int i = 0; i < 4000; ++i) {
       functions.emplace(std::to_string(1000000 + page * 10000 + i), Value(Dict{}));

@@ -1,12 +1,7 @@
 // The message layer of the admin protocol: request dictionaries, the
 // authentication hash, and the checks every answer goes through.
 //
-// A plain request is {"args": <Dict>, "q": <name>, "txid": <number>}. An
-// authenticated request is {"aq": <name>, "args", "cookie", "hash", "q":
-// "auth", "txid"}, where "hash" is computed in two steps: first the hex
-// SHA-256 of password + cookie is put in "hash", then the whole dictionary is
-// bencoded and the hex SHA-256 of those bytes replaces it. Request numbers
-// ("txid") are unsigned decimal text without leading zeros.
+// Request numbers ("txid") are unsigned decimal text without leading zeros.
 //
 // These functions are pure; Connection (admin/connection.h) sends and
 // receives.

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "bencode/byte_char.h"
+#include "base/text_bytes.h"
 
 namespace vvv {
 namespace {

@@ -25,7 +25,6 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -98,14 +97,6 @@ class BasicDict {
   }
   size_type count(std::string_view key) const { return find(key) == end() ? 0 : 1; }
   bool contains(std::string_view key) const { return find(key) != end(); }
-
-  // std::out_of_range when absent.
-  V& at(std::string_view key) { return const_cast<V&>(std::as_const(*this).at(key)); }
-  const V& at(std::string_view key) const {
-    const_iterator it = find(key);
-    if (it == end()) throw std::out_of_range("Dict::at: no such key");
-    return it->second;
-  }
 
   // Inserts an entry built from `args` unless `key` is present; the bool says
   // whether it did. `args` are not touched when the key is present.

@@ -102,13 +102,11 @@ TEST(BencodeDict, LooksUpByStringView) {
   const std::string_view addr(text.data(), 4);  // not NUL-terminated after "addr"
   ASSERT_NE(d.find(addr), d.end());
   EXPECT_EQ(d.find(addr)->second, Value("x"));
-  EXPECT_EQ(d.at(addr), Value("x"));
   EXPECT_TRUE(d.contains(std::string_view(text.data(), 1)));
   EXPECT_EQ(d.count("receivedOutOfRange"), 1u);
   for (std::string_view absent : {"", "ad", "addr0", "b", "receivedOutOfRangf", "\xFF"}) {
     EXPECT_EQ(d.find(absent), d.end()) << absent;
     EXPECT_FALSE(d.contains(absent)) << absent;
-    EXPECT_THROW(d.at(absent), std::out_of_range) << absent;
   }
   const Dict& cd = d;
   EXPECT_EQ(cd.find("a")->second, Value(2));

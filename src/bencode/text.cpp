@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/text_bytes.h"
 #include "base/utf8.h"
-#include "bencode/byte_char.h"
 
 namespace vvv {
 namespace {
@@ -95,13 +95,6 @@ void print_value(Message& out, const Value& value, std::size_t depth) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool starts_value(char c) { return c == '"' || c == '-' || is_digit(c) || c == '[' || c == '{'; }
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 class TextParser {
  public:

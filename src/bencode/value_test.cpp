@@ -83,7 +83,7 @@ TEST(Bencode, DictOrdersKeysBytewiseAndLaterInsertWins) {
   std::vector<std::string> keys;
   for (const auto& [k, v] : d) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"a", "ab", "b", "\xFF"}));
-  EXPECT_EQ(d.at("a"), Value(5));
+  EXPECT_EQ(d.find("a")->second, Value(5));
   EXPECT_TRUE(has(d, "ab"));
   EXPECT_FALSE(has(d, "c"));
   EXPECT_EQ(get(d, "c"), nullptr);

@@ -48,7 +48,7 @@ std::size_t Message::pop(char* dest, std::size_t n) {
   while (copied < n && !chunks_.empty()) {
     Chunk& top = chunks_.back();
     const std::size_t len = top.len();
-    assert(len > 0 && "assertion failed: chk.len() > 0");
+    assert(len > 0 && "a chunk in use holds content");
     const std::size_t want = n - copied;
     if (want >= len) {
       std::memcpy(dest + copied, top.storage.get() + top.start, len);

@@ -1,4 +1,6 @@
-// Initialisation of libsodium, shared by everything that uses it.
+// Initialisation of libsodium for the key operations. (The admin protocol
+// initialises it on its own for SHA-256; sodium_init may be called any number
+// of times.)
 #pragma once
 
 namespace vvv {

@@ -17,7 +17,11 @@
 namespace vvv {
 
 inline constexpr const char* kToolName = "vevivivuve";
-inline constexpr const char* kToolVersion = "0.1.0";
+#ifndef VVV_VERSION
+#error "VVV_VERSION must be defined by the build (the project version)"
+#endif
+// The project version, which the build passes in (CMake's PROJECT_VERSION).
+inline constexpr const char* kToolVersion = VVV_VERSION;
 
 enum class ValueType { Flag, Text, U16, U32, PingType, ResolveMethod, RouteSource };
 

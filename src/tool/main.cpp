@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
   }
   if (!outcome) vvv::fatal("the main task ended without an outcome");
   if (outcome->ok()) return 0;
-  if (!vvv::write_all(STDERR_FILENO, vvv::format_report(name, outcome->error()))) return 1;
+  // When standard error cannot take the report there is nowhere left to say
+  // so; the status still tells the failure.
+  (void)vvv::write_all(STDERR_FILENO, vvv::format_report(name, outcome->error()));
   return 1;
 }

@@ -23,7 +23,8 @@ bool write_all(int fd, std::string_view text);
 // closed standard output still fails. Call first thing in main().
 void reserve_standard_descriptors();
 
-// Writes all of `text` to standard output (file descriptor 1) and flushes it.
+// Writes all of `text` to standard output (file descriptor 1) before it
+// returns; nothing is buffered.
 void write_stdout(std::string_view text);
 
 // Ends the process with status 101 after printing `what` on standard error.

@@ -4,23 +4,9 @@
 
 #include <random>
 
+#include "base/text_bytes.h"
+
 namespace vvv {
-namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The character whose code point is the byte's value, as UTF-8.
-std::string byte_as_char(unsigned char byte) {
-  if (byte < 0x80) return std::string(1, static_cast<char>(byte));
-  return {static_cast<char>(0xC0 | (byte >> 6)), static_cast<char>(0x80 | (byte & 0x3F))};
-}
-
-}  // namespace
 
 Result<std::string> decode_hex(std::string_view text) {
   if (text.size() % 2 != 0) return ErrorReport("Odd number of digits");
@@ -31,8 +17,8 @@ Result<std::string> decode_hex(std::string_view text) {
     const int low = hex_digit(text[i + 1]);
     const std::size_t bad = high < 0 ? i : i + 1;
     if (high < 0 || low < 0) {
-      return ErrorReport(fmt::format("Invalid character {} at position {}",
-                                     byte_as_char(static_cast<unsigned char>(text[bad])), bad));
+      return ErrorReport(
+          fmt::format("Invalid character {} at position {}", byte_char(text[bad]), bad));
     }
     out.push_back(static_cast<char>((high << 4) | low));
   }

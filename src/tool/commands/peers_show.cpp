@@ -14,11 +14,6 @@ namespace {
 // Passed as an owned string: g++ 12 miscompiles literals as coroutine arguments.
 constexpr std::string_view kPeerStats = "InterfaceController_peerStats";
 
-void add_remark(std::string& remarks, std::string_view part) {
-  if (!remarks.empty()) remarks += ' ';
-  remarks += part;
-}
-
 }  // namespace
 
 Result<std::string> shown_address(std::string addr, bool ip6) {

@@ -23,11 +23,6 @@ std::string_view sort_key(std::string_view addr) {
   return dot == std::string_view::npos ? addr : addr.substr(dot + 1);
 }
 
-void add_remark(std::string& remarks, std::string_view part) {
-  if (!remarks.empty()) remarks += ' ';
-  remarks += part;
-}
-
 }  // namespace
 
 Status append_handles(std::vector<std::uint32_t>& handles, const Dict& answer) {

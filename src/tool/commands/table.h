@@ -53,4 +53,10 @@ std::string format_table(const std::vector<TableRow>& rows);
 // large table is never held twice.
 void print_table(const Table& table);
 
+// Appends `part` to the text of a remarks cell, one blank between parts.
+inline void add_remark(std::string& remarks, std::string_view part) {
+  if (!remarks.empty()) remarks += ' ';
+  remarks += part;
+}
+
 }  // namespace vvv
