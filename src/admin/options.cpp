@@ -275,36 +275,51 @@ Result<std::optional<std::string>, AdminError> read_config_file(
   if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kMaxConfigFileSize) {
     return too_large();
   }
-  // A pipe (`-c <(...)`) or a device has no size to check: it is read until
-  // its end, as long as that comes within the size and time limits. A FIFO
-  // that no writer has opened ends at once, with nothing read.
+  // A pipe (`-c <(...)`), a FIFO or a device has no size to check: it is read
+  // until its end, as long as that comes within the size and time limits.
+  const bool fifo = S_ISFIFO(info.st_mode);
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
+  // Waits until the descriptor can be read; nothing when the time is up.
+  const auto wait_readable = [&]() -> Result<std::optional<short>, AdminError> {
+    while (true) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::optional<short>();
+      pollfd wait{.fd = fd.get(), .events = POLLIN, .revents = 0};
+      const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno != EINTR) {
+        return fail(AdminError::ConfigFileRead{system_error_text(errno)});
+      }
+      if (ready > 0) return std::optional<short>(wait.revents);
+    }
+  };
+  const auto timed_out = [&] {
+    return fail(AdminError::ConfigFileRead{
+        fmt::format("no end of file within {} s",
+                    std::chrono::ceil<std::chrono::seconds>(time_limit).count())});
+  };
   std::string content;
   char chunk[8192];
   while (true) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) {
-        return fail(AdminError::ConfigFileRead{system_error_text(errno)});
-      }
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        return fail(AdminError::ConfigFileRead{
-            fmt::format("no end of file within {} s",
-                        std::chrono::ceil<std::chrono::seconds>(time_limit).count())});
-      }
-      pollfd wait{.fd = fd.get(), .events = POLLIN, .revents = 0};
-      if (::poll(&wait, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
-        return fail(AdminError::ConfigFileRead{system_error_text(errno)});
-      }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return fail(AdminError::ConfigFileRead{system_error_text(errno)});
+    }
+    if (n > 0) {
+      content.append(chunk, static_cast<std::size_t>(n));
+      // A regular file may have grown since fstat.
+      if (content.size() > kMaxConfigFileSize) return too_large();
       continue;
     }
-    if (n == 0) break;
-    content.append(chunk, static_cast<std::size_t>(n));
-    // A regular file may have grown since fstat.
-    if (content.size() > kMaxConfigFileSize) return too_large();
+    // Nothing to read yet (n < 0), or the end (n == 0). A FIFO also reads as
+    // ended while no writer has it open, before its first writer too: wait
+    // for data or for the hang-up that follows the last writer's close.
+    if (n == 0 && !fifo) break;
+    auto ready = wait_readable();
+    if (!ready) return std::move(ready).error();
+    if (!*ready) return timed_out();
+    if (n == 0 && (**ready & POLLIN) == 0) break;
   }
   return std::optional<std::string>(std::move(content));
 }

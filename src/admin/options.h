@@ -39,8 +39,9 @@ inline constexpr std::uint16_t kDefaultPort = 11234;
 inline constexpr std::string_view kDefaultPassword = "NADA";
 inline constexpr std::string_view kConfigFileName = ".morlenadmin";
 inline constexpr std::size_t kMaxConfigFileSize = std::size_t{1} << 20;
-// How long a config file that is a pipe or device may take to reach its end.
-inline constexpr std::chrono::milliseconds kConfigReadTimeLimit{10'000};
+// How long a config file that is a pipe, FIFO or device may take to reach its
+// end (room for a command behind `-c <(...)` that asks for a passphrase).
+inline constexpr std::chrono::milliseconds kConfigReadTimeLimit{60'000};
 
 // The command-line or config-file connection record. JSON keys: "addr",
 // "port", "password", "morlenadminPath" (config_path; read from a file but

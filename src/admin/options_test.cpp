@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace vvv {
 namespace {
@@ -229,13 +230,26 @@ TEST_F(OptionsTest, PipesAndDevicesAreReadWithinLimits) {
   ASSERT_TRUE(from_pipe.ok()) << from_pipe.error().message();
   EXPECT_EQ(from_pipe->port, 1234);
 
-  // No writer, or nothing in it: empty, so not a valid file; neither waits.
-  for (const std::string& path : {fifo, std::string("/dev/null")}) {
-    auto empty = load(opts_from_args({}, {}, {}, path));
-    ASSERT_FALSE(empty.ok());
-    EXPECT_EQ(empty.error().kind(), AdminError::Kind::BadConfigFile) << path;
-  }
+  // A named FIFO waits for its writer, which may come after the reader.
+  std::thread late_writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ofstream(fifo) << R"({"port": 4321})";
+  });
+  auto from_fifo = load(opts_from_args({}, {}, {}, fifo));
+  late_writer.join();
+  ASSERT_TRUE(from_fifo.ok()) << from_fifo.error().message();
+  EXPECT_EQ(from_fifo->port, 4321);
 
+  // An empty device is an empty file: not a valid config.
+  auto empty = load(opts_from_args({}, {}, {}, "/dev/null"));
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error().kind(), AdminError::Kind::BadConfigFile);
+
+  // A FIFO that no writer opens, and one whose writer never ends it: the time
+  // limit.
+  auto no_writer = read_config_file(fifo, std::chrono::milliseconds(50));
+  ASSERT_FALSE(no_writer.ok());
+  EXPECT_EQ(no_writer.error().message(), "Error reading config file: no end of file within 1 s");
   // A writer that holds the pipe open without ending it: the time limit.
   const int held = ::open(fifo.c_str(), O_RDWR);
   ASSERT_GE(held, 0);

@@ -16,6 +16,8 @@ Overloaded(Cases...) -> Overloaded<Cases...>;
 
 asio::awaitable<Status> run_offline(Args args) { co_return run_local(args); }
 
+Status not_offline() { return ErrorReport("not an offline command"); }
+
 }  // namespace
 
 bool is_local_command(const Command& command) {
@@ -29,7 +31,11 @@ Status run_local(const Args& args) {
                         [](const Key2Ip6Args& k) { return run_util_key2ip6(k.keys); },
                         [](const Priv2PubArgs& p) { return run_util_priv2pub(p.keys); },
                         [](const KeygenArgs&) { return run_util_keygen(); },
-                        [](const auto&) { return Status(ErrorReport("not an offline command")); },
+                        [](const CexecArgs&) { return not_offline(); },
+                        [](const PingArgs&) { return not_offline(); },
+                        [](const RouteGetArgs&) { return not_offline(); },
+                        [](const PeersArgs&) { return not_offline(); },
+                        [](const SessionArgs&) { return not_offline(); },
                     },
                     args.command);
 }

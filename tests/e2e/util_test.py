@@ -62,7 +62,7 @@ class Priv2Pub(unittest.TestCase):
 
     def test_failures(self):
         g = PRIV[:10] + "g" + PRIV[11:]
-        # A rejected key is never echoed: it may be most of a secret key.
+        # priv2pub does not echo a key it rejects: it may be most of a secret key.
         cases = [
             ([PRIV[:63]],
              "argument 0 [63 characters, not shown] is too short to be a valid private key"),
