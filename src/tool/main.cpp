@@ -8,6 +8,7 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/thread_pool.hpp>
 #include <exception>
 #include <optional>
@@ -22,8 +23,10 @@
 int main(int argc, char** argv) {
   vvv::reserve_standard_descriptors();
   vvv::install_fault_handlers();
-  // A write to a closed pipe must fail as a write error, not end the process.
+  // A write to a closed pipe, or past the file-size limit, must fail as a
+  // write error that is reported, not end the process silently.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 
   const std::vector<std::string> arguments(argv, argv + argc);
   vvv::ParseOutcome parsed = vvv::parse_command_line(arguments);
@@ -45,6 +48,10 @@ int main(int argc, char** argv) {
       // Only this thread performs I/O on the context; the worker thread only
       // posts its result back, which the scheduler still locks for.
       asio::io_context io(ASIO_CONCURRENCY_HINT_UNSAFE_IO);
+      // The reactor (epoll and its event descriptors) is made on first use;
+      // a timer makes it now, so that a failure to make it is reported as
+      // one of building the runtime.
+      { const asio::steady_timer make_reactor(io); }
       // The only blocking work is the one config-file read of a command: a
       // single worker is enough, and each further thread would only add to
       // the start-up of every connecting command.

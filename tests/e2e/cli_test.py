@@ -1,6 +1,7 @@
 """The command line as a user meets it: help, version, usage errors, exit statuses."""
 
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -108,6 +109,18 @@ class Failures(unittest.TestCase):
                                           stdin=subprocess.DEVNULL, preexec_fn=before,
                                           timeout=30)
                     self.assertEqual((proc.returncode, proc.stderr), (101, fatal))
+
+    def test_output_past_the_file_size_limit_is_fatal(self):
+        # SIGXFSZ would end the process silently; the write must fail instead.
+        def limit_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
+
+        with Sim() as sim, tempfile.TemporaryFile() as out:
+            proc = subprocess.run([BIN, *sim.args("-P", "sim-secret", "cexec")], stdout=out,
+                                  stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                  preexec_fn=limit_file_size, timeout=30)
+        self.assertEqual((proc.returncode, proc.stderr),
+                         (101, b"fatal error: failed printing to stdout: File too large\n"))
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
