@@ -110,6 +110,11 @@ TEST_F(OptionsTest, ResolvesCommandLineAndFile) {
                         "y": {"port": "not read"}, "password": null})");
   const std::string missing = (dir_ / "missing.json").string();
   const std::string port_minus_zero = write("port_minus_zero.json", R"({"port": -0})");
+  const std::string port_max = write("port_max.json", R"({"port": 65535})");
+  // Exactly at the size limit: still read.
+  std::string at_limit = R"({"port": 1})";
+  at_limit.resize(kMaxConfigFileSize, ' ');
+  const std::string largest = write("largest.json", at_limit);
   struct Case {
     const char* name;
     std::optional<Opts> cli;
@@ -141,6 +146,10 @@ TEST_F(OptionsTest, ResolvesCommandLineAndFile) {
        resolved("10.0.0.9", 11234, "NADA")},
       {"-0 is the port 0", opts_from_args({}, {}, {}, port_minus_zero), "",
        resolved("127.0.0.1", 0, "NADA", port_minus_zero)},
+      {"65535 is a port", opts_from_args({}, {}, {}, port_max), "",
+       resolved("127.0.0.1", 65535, "NADA", port_max)},
+      {"a file of exactly the size limit", opts_from_args({}, {}, {}, largest), "",
+       resolved("127.0.0.1", 1, "NADA", largest)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

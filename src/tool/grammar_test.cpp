@@ -189,6 +189,13 @@ TEST(Grammar, UsageErrorMessages) {
   const auto twice =
       std::get<CexecArgs>(std::get<Args>(parse({"cexec", "--", "Foo", "--", "--x=1"})).command);
   EXPECT_EQ(twice.args, (std::vector<std::string>{"--", "--x=1"}));
+  // "--" right after the function name ends option recognition too: what
+  // follows is an element, even a help flag.
+  for (const std::string item : {"--x=1", "-h"}) {
+    const auto after_name =
+        std::get<CexecArgs>(std::get<Args>(parse({"cexec", "Foo", "--", item})).command);
+    EXPECT_EQ(after_name.args, std::vector<std::string>{item});
+  }
 }
 
 // A value after "=" may be empty, and follows the last of a group of short
@@ -337,6 +344,10 @@ TEST(Grammar, VersionAndHelpTexts) {
   const std::string cexec = text_of(parse({"cexec", "--help"}));
   EXPECT_NE(cexec.find("Core_pid                      # Get the morlen core pid number"),
             std::string::npos);
+  // After the function name, -h still gives the short help and --help the long one.
+  EXPECT_EQ(text_of(parse({"cexec", "Foo", "--help"})), cexec);
+  EXPECT_EQ(text_of(parse({"cexec", "Foo", "-h"})), text_of(parse({"cexec", "-h"})));
+  EXPECT_NE(text_of(parse({"cexec", "-h"})), cexec);
   EXPECT_EQ(text_of(parse({})), text_of(parse({"-h"})));
 }
 

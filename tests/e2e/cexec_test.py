@@ -102,8 +102,10 @@ class Cexec(unittest.TestCase):
                 r = self.cexec("Test_typed", *args)
                 self.assertEqual((r.status, r.out), (1, ""))
                 self.assertEqual(r.err, f"vevivivuve: {message}\n")
-        r = self.cexec("test_typed", "--n=1", "--s=1")
-        self.assertEqual(r.err, "vevivivuve: test_typed is not an RPC in morlen\n")
+        # Names match exactly: neither letter case nor a prefix is enough.
+        for name in ("test_typed", "Test_type"):
+            r = self.cexec(name, "--n=1", "--s=1")
+            self.assertEqual(r.err, f"vevivivuve: {name} is not an RPC in morlen\n")
         self.assertEqual(len(self.sim.functions_called()), before)
 
     def test_authentication(self):

@@ -285,8 +285,9 @@ class SwitchPing(unittest.TestCase):
             proc = subprocess.Popen([BIN, *sim.args("ping", self.P)], stdin=subprocess.DEVNULL,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
             try:
-                first = proc.stdout.readline().decode()
-                self.assertEqual(first, answer(carol, 0, 1))
+                # Without -c the run goes on past any small count.
+                for seq in range(5):
+                    self.assertEqual(proc.stdout.readline().decode(), answer(carol, seq, 1))
                 start = time.monotonic()
                 proc.send_signal(signal.SIGINT)
                 status = proc.wait(timeout=5)

@@ -43,6 +43,12 @@ class Found(unittest.TestCase):
             self.assertEqual(sim.functions_called(), [BY_IP])
             self.assertEqual(sim.calls()[-1]["args"], {"ip6": typed})
 
+    def test_command_line_password_is_dropped(self):
+        with Sim(PATHS) as sim:
+            r = run(sim.args("-P", "pw", "route", "get", alice.ip6))
+            self.assertEqual((r.out, r.status), (f"{alice.address} session\n", 0), r.err)
+            self.assertEqual([c["q"] for c in sim.calls() if c["auth"]], [])
+
     def test_supernode_after_no_session_with_calls_in_order(self):
         with Sim(PATHS) as sim:
             r = route(sim, grace.ip6)

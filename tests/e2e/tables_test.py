@@ -110,6 +110,22 @@ class Tables(unittest.TestCase):
                        if c["q"] == "SessionManager_sessionStats"]
             self.assertEqual(handles, [3601, 4294967295, 7, 3604, 1] * 3)
 
+    def test_options_from_the_default_file_or_plain_calls(self):
+        # Without -a or -p the tables come from the daemon named in
+        # ~/.morlenadmin. With them, a password given on the command line is
+        # dropped and every call goes out unauthenticated.
+        with self.sim() as s, tempfile.TemporaryDirectory() as home:
+            (Path(home) / ".morlenadmin").write_text(json.dumps({"addr": s.host, "port": s.port}))
+            for args, expected in [(["peers"], peers_table(False)),
+                                   (["session"], sessions_table(False))]:
+                with self.subTest(args=args):
+                    r = run(args, home=home)
+                    self.assertEqual((r.status, r.err, r.out), (0, "", expected))
+            before = len(s.calls())
+            r = run(s.args("-P", "pw", "peers"), home=home)
+            self.assertEqual((r.status, r.err, r.out), (0, "", peers_table(False)))
+            self.assertEqual([c["q"] for c in s.calls()[before:] if c["auth"]], [])
+
     def test_more_of_any_value_asks_for_the_next_page(self):
         faults = {"faults": {
             "InterfaceController_peerStats": {"when": {"page": 2}, "patch": {"more": 0}},

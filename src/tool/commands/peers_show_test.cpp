@@ -93,6 +93,8 @@ TEST(PeersShow, ReadsFieldsStrictlyInOrder) {
        ErrorReport("Incorrect type")},
       {"negative rate", [](Dict& d) { d["recvKbps"] = Value(-1); }, false,
        ErrorReport("Number out of range")},
+      {"negative duplicates", [](Dict& d) { d["duplicates"] = Value(-1); }, false,
+       ErrorReport("Number out of range")},
       {"rate above 32 bits", [](Dict& d) { d["sendKbps"] = Value(std::int64_t{1} << 32); }, false,
        ErrorReport("Number out of range")},
       {"user not text", [](Dict& d) { d["user"] = Value(1); }, false,
