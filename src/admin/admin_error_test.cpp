@@ -43,6 +43,7 @@ TEST(AdminError, DisplayTextOfEveryKind) {
        "Broken txid: sent 12 but received 11"},
       {AdminError::TimeOut{10s}, AdminError::Kind::TimeOut, "TimeOut", "Timeout occured: 10s"},
       {AdminError::TimeOut{1s}, AdminError::Kind::TimeOut, "TimeOut", "Timeout occured: 1s"},
+      {AdminError::TimeOut{1050ms}, AdminError::Kind::TimeOut, "TimeOut", "Timeout occured: 1.05s"},
       {AdminError::TimeOut{250ms}, AdminError::Kind::TimeOut, "TimeOut", "Timeout occured: 0.25s"},
   };
   for (const auto& c : cases) {

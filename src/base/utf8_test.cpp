@@ -19,6 +19,8 @@ TEST(Utf8, FindsTheFirstIllFormedByte) {
       {"ab\xC0\xAF", 2},                      // overlong '/'
       {"\xED\xA0\x80", 0},                    // surrogate U+D800
       {"\xF4\x90\x80\x80", 0},                // above U+10FFFF
+      {"\xF5\x80\x80\x80", 0},                // no lead byte above F4
+      {"\xF7\xBF\xBF\xBF", 0},
       {"xy\xE2\x82", 2},                      // truncated
       {"\x80", 0},                            // lone continuation
       // Long ASCII runs are read a word at a time: errors on and around
@@ -29,6 +31,10 @@ TEST(Utf8, FindsTheFirstIllFormedByte) {
       {"0123456789abcdef\xC3\xA9" "0123456789", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(utf8_error_index(c.bytes), c.error) << c.bytes;
+  // A sequence cut off by the end of a view, with its rest just past it.
+  const std::string_view euro = "\xE2\x82\xAC";
+  EXPECT_EQ(utf8_error_index(euro.substr(0, 2)), 0u);
+  EXPECT_EQ(utf8_length(euro.substr(0, 2)), 1u);
 }
 
 TEST(Utf8, LossyReplacesMaximalSubparts) {
@@ -43,6 +49,7 @@ TEST(Utf8, LengthCountsScalarValues) {
   EXPECT_EQ(utf8_length("\xF0\x9F\x98\x80!"), 2u);
   EXPECT_EQ(utf8_length("0123456789abcdef\xC3\xA9" "0123456"), 24u);
   EXPECT_EQ(utf8_length("01234567\xFF" "89"), 11u);  // an ill-formed byte counts as one
+  EXPECT_EQ(utf8_length("\xE2\x82" "c"), 2u);        // a maximal subpart counts as one
 }
 
 }  // namespace

@@ -98,6 +98,12 @@ TEST(Bytes, ReadExactTakesAllOrNothing) {
   ASSERT_TRUE(m.pop_byte(c));
   EXPECT_EQ(c, 'c');
   EXPECT_TRUE(m.empty());
+  EXPECT_FALSE(m.pop_byte(c));
+  EXPECT_EQ(m.chunk_count(), 0u);
+  m.push("de");
+  ASSERT_TRUE(m.read_exact(buf, 2));  // exactly what is left
+  EXPECT_EQ(std::string(buf, 2), "de");
+  EXPECT_TRUE(m.empty());
 }
 
 TEST(Bytes, ClearKeepsChunksForReuse) {

@@ -111,6 +111,9 @@ class Failures(unittest.TestCase):
             ([], ["--from", "snode", "fc00:::1"], ["vevivivuve: Invalid dest IPv6 address"],
              [STATUS, INFO]),
             ([], [grace.ip6, "origin"], ["vevivivuve: Invalid src IPv6 address"], [BY_IP, STATUS]),
+            # Both invalid: the destination is checked first.
+            ([], ["--from", "snode", "fc00:::1", "origin"],
+             ["vevivivuve: Invalid dest IPv6 address"], [STATUS]),
             (patch(STATUS, {"activeSnode": None}), [grace.ip6],
              ["vevivivuve: No active supernode found"], [BY_IP, STATUS]),
             (["--fault", f"{STATUS}=error:hunter down"], [grace.ip6],

@@ -89,6 +89,12 @@ TEST(PeersShow, ReadsFieldsStrictlyInOrder) {
          d.erase("state");
        },
        false, ErrorReport("Incorrect type")},
+      {"duplicates is read before lladdr",
+       [](Dict& d) {
+         d["duplicates"] = Value("1");
+         d.erase("lladdr");
+       },
+       false, ErrorReport("Incorrect type")},
       {"signed field of the wrong kind", [](Dict& d) { d["lostPackets"] = Value("1"); }, false,
        ErrorReport("Incorrect type")},
       {"negative rate", [](Dict& d) { d["recvKbps"] = Value(-1); }, false,

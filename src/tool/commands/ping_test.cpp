@@ -113,6 +113,7 @@ TEST(Ping, RouterAnswers) {
        std::nullopt},
       // Only exactly "none" means success here.
       {"error None", pong(Dict{}, "None"), "Error sending ping: None\n", std::nullopt},
+      {"empty error", pong(Dict{}, ""), "Error sending ping: \n", std::nullopt},
       {"no error", Dict{{"response", Value(response("ab", kAddress, Value(1)))}}, "",
        ErrorReport("Missing entry error")},
       {"no response", Dict{{"error", Value("none")}}, "", ErrorReport("Missing entry response")},

@@ -39,6 +39,12 @@ TEST(SessionShow, BuildsTheRowAndItsRemarks) {
          d["receivedOutOfRange"] = Value(7);
        },
        "SM_SEND+5", "OOR 7"},
+      {"negative OOR is not shown either",
+       [](Dict& d) {
+         d["lostPackets"] = Value(4);
+         d["receivedOutOfRange"] = Value(-2);
+       },
+       "SM_SEND+5", "LOS 4"},
       {"DUP then LOS",
        [](Dict& d) {
          d["duplicates"] = Value(2);
@@ -126,14 +132,14 @@ TEST(SessionShow, SortsStablyByTheAddressAfterItsFirstDot) {
       session("v21.0000.0000.0000.0013.z.k", 2),
       session("v19.0000.0000.0000.0013.a.k", 3),
       session("v1.0000.0000.0000.0019.b.k", 4),  // same key as handle 1: stays after it
-      session("0000", 5),                        // no dot: the whole text is the key
+      session("zzzz", 5),                        // no dot: the whole text is the key
       session("x.\xff", 6),                      // bytes compare unsigned
       session("x.0000.0000.0000.0013", 7),       // a prefix sorts first
   };
   sort_sessions(sessions);
   std::vector<std::uint32_t> order;
   for (const auto& s : sessions) order.push_back(s.handle);
-  EXPECT_EQ(order, (std::vector<std::uint32_t>{5, 7, 3, 2, 1, 4, 6}));
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{7, 3, 2, 1, 4, 5, 6}));
 }
 
 }  // namespace
