@@ -127,10 +127,10 @@ class Tables(unittest.TestCase):
             self.assertEqual([c["q"] for c in s.calls()[before:] if c["auth"]], [])
 
     def test_more_of_any_value_asks_for_the_next_page(self):
-        faults = {"faults": {
-            "InterfaceController_peerStats": {"when": {"page": 2}, "patch": {"more": 0}},
-            "SessionManager_getHandles": {"when": {"page": 2}, "patch": {"more": "no"}},
-        }}
+        rules = [{"when": {"page": 1}, "patch": {"more": "no"}},
+                 {"when": {"page": 2}, "patch": {"more": 0}}]
+        faults = {"faults": {"InterfaceController_peerStats": rules,
+                             "SessionManager_getHandles": rules}}
         with self.sim(faults) as s:
             r = run(s.args("peers"))
             self.assertEqual((r.status, r.out), (0, peers_table(False)))

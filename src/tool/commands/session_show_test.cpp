@@ -55,6 +55,8 @@ TEST(SessionShow, BuildsTheRowAndItsRemarks) {
        "DEAD_LINK", ""},
       {"metric 2^33-1 likewise", [](Dict& d) { d["metric"] = Value(std::int64_t{8589934591}); },
        "DEAD_LINK", ""},
+      {"metric above 32 bits is not saturated",
+       [](Dict& d) { d["metric"] = Value(std::int64_t{0x1FF710005}); }, "SM_SEND+5", ""},
   };
   for (const auto& c : cases) {
     Dict stats = good_stats();
