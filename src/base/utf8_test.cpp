@@ -27,6 +27,7 @@ TEST(Utf8, FindsTheFirstIllFormedByte) {
       // the word boundaries, and after a multi-byte character.
       {"0123456\xFF", 7},
       {"01234567\xFF", 8},
+      {"01234567\xFF" "abcdefg", 8},  // first byte of a whole second word
       {"0123456789abcdef\xC3\xA9" "0123456789\xE2\x82", 28},
       {"0123456789abcdef\xC3\xA9" "0123456789", std::nullopt},
   };

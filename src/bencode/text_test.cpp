@@ -56,6 +56,7 @@ TEST(Bencode, ParsesText) {
       {"-0", Value(0)},
       {"-9223372036854775808", Value(INT64_MIN)},
       {"12abc", Value(12)},
+      {"1+2", Value(1)},
       {"[]", Value(List{})},
       {"{}", Value(Dict{})},
       {" \t[ 1 , \"a\" ,[ ] ]", Value(List{Value(1), Value("a"), Value(List{})})},

@@ -89,12 +89,6 @@ TEST(PeersShow, ReadsFieldsStrictlyInOrder) {
          d.erase("state");
        },
        false, ErrorReport("Incorrect type")},
-      {"duplicates is read before lladdr",
-       [](Dict& d) {
-         d["duplicates"] = Value("1");
-         d.erase("lladdr");
-       },
-       false, ErrorReport("Incorrect type")},
       {"signed field of the wrong kind", [](Dict& d) { d["lostPackets"] = Value("1"); }, false,
        ErrorReport("Incorrect type")},
       {"negative rate", [](Dict& d) { d["recvKbps"] = Value(-1); }, false,
@@ -119,6 +113,18 @@ TEST(PeersShow, ReadsFieldsStrictlyInOrder) {
     const auto row = peer_row(Value(peer), c.ip6);
     ASSERT_FALSE(row.ok()) << c.what;
     EXPECT_EQ(row.error(), c.error) << c.what;
+  }
+  // Of two neighbouring fields missing, the earlier one is reported.
+  const char* const order[] = {
+      "addr",     "duplicates", "lladdr", "lostPackets", "receivedOutOfRange",
+      "recvKbps", "sendKbps",   "state"};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    Dict peer = good_peer();
+    peer.erase(order[i]);
+    peer.erase(order[i + 1]);
+    const auto row = peer_row(Value(peer), false);
+    ASSERT_FALSE(row.ok()) << order[i];
+    EXPECT_EQ(row.error(), ErrorReport(std::string("Missing entry ") + order[i]));
   }
   const auto not_dict = peer_row(Value(List{}), false);
   ASSERT_FALSE(not_dict.ok());

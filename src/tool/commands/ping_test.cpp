@@ -122,9 +122,10 @@ TEST(Ping, RouterAnswers) {
       {"txid int", pong(Dict{{"address", Value(kAddress)}, {"lag", Value(1)}, {"txid", Value(1)}}),
        "", ErrorReport("Incorrect type")},
       // Lines already produced stay produced when a later entry fails.
-      {"no address", pong(Dict{{"lag", Value(1)}, {"txid", Value("x")}}),
+      {"no address, read before lag", pong(Dict{{"txid", Value("x")}}),
        "Payload mismatch: sent: 0x6162, got 0x78\n", ErrorReport("Missing entry address")},
-      {"no lag", pong(Dict{{"address", Value(kAddress)}, {"txid", Value("ab")}}), "",
+      {"no lag", pong(Dict{{"address", Value(other)}, {"txid", Value("ab")}}),
+       "Address mismatch: sent: " + kAddress + ", got " + other + "\n",
        ErrorReport("Missing entry lag")},
       {"lag text", pong(response("ab", kAddress, Value("12"))), "", ErrorReport("Incorrect type")},
   };

@@ -98,6 +98,17 @@ TEST(SessionShow, ReadsFieldsStrictlyInOrder) {
     ASSERT_FALSE(read.ok()) << c.what;
     EXPECT_EQ(read.error(), c.error) << c.what;
   }
+  // Of two neighbouring fields missing, the earlier one is reported.
+  const char* const order[] = {"addr",   "duplicates",         "handle",     "lostPackets",
+                               "metric", "receivedOutOfRange", "sendHandle", "state"};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    Dict stats = good_stats();
+    stats.erase(order[i]);
+    stats.erase(order[i + 1]);
+    const auto read = read_session_stats(stats);
+    ASSERT_FALSE(read.ok()) << order[i];
+    EXPECT_EQ(read.error(), ErrorReport(std::string("Missing entry ") + order[i]));
+  }
 }
 
 TEST(SessionShow, CollectsHandlesStrictly) {
