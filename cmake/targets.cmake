@@ -8,6 +8,13 @@ endif()
 if(VVV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+elseif(VVV_TSAN)
+  # The config-file read runs on a worker thread beside the event loop.
+  # _GLIBCXX_ASSERTIONS adds bounds checks to the standard containers.
+  # -Wno-tsan: Asio's fences, which ThreadSanitizer does not model, would
+  # otherwise fail a -Werror build (a missed fence could only add reports).
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS -Wno-tsan)
+  add_link_options(-fsanitize=thread)
 elseif(NOT VVV_FUZZ)
   # Each function and object in a section of its own, unreferenced ones
   # dropped at link time: a smaller binary maps and relocates fewer pages
