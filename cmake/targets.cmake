@@ -9,7 +9,10 @@ if(VVV_SANITIZE AND VVV_TSAN)
   message(FATAL_ERROR "VVV_SANITIZE and VVV_TSAN cannot be combined: ThreadSanitizer excludes AddressSanitizer")
 endif()
 if(VVV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  # _GLIBCXX_ASSERTIONS also checks indexes within a container's allocated
+  # room, which AddressSanitizer cannot tell from valid elements.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
+                      -D_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=address,undefined)
 elseif(VVV_TSAN)
   # The config-file read runs on a worker thread beside the event loop.
