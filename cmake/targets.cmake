@@ -4,6 +4,11 @@ target_compile_options(vvv_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -
                                              -Wold-style-cast -Wcast-align -Woverloaded-virtual)
 if(VVV_WERROR)
   target_compile_options(vvv_options INTERFACE -Werror)
+  # GCC 12 at -O3 reports overlapping copies that cannot happen in
+  # "literal" + std::string (its bug 105651); they stay warnings.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(vvv_options INTERFACE -Wno-error=restrict)
+  endif()
 endif()
 if(VVV_SANITIZE AND VVV_TSAN)
   message(FATAL_ERROR "VVV_SANITIZE and VVV_TSAN cannot be combined: ThreadSanitizer excludes AddressSanitizer")
@@ -27,6 +32,23 @@ elseif(NOT VVV_FUZZ)
   # when a short command starts.
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections -Wl,-O1)
+  if(VVV_HARDEN)
+    # The hardening a distribution package is built with: stack canaries and
+    # probes, control-flow protection where the target has it, checked
+    # fixed-size libc calls (glibc checks them only in optimised code), and
+    # relocations resolved at start and then made read-only.
+    include(CheckCXXCompilerFlag)
+    foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+      string(MAKE_C_IDENTIFIER "VVV_HAS${flag}" have)
+      check_cxx_compiler_flag(${flag} ${have})
+      if(${have})
+        add_compile_options(${flag})
+      endif()
+    endforeach()
+    add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
+                        $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+    add_link_options(-Wl,-z,relro -Wl,-z,now)
+  endif()
 endif()
 
 # vvv_library(NAME SOURCES... DEPS ...): a static library for one subsystem.
