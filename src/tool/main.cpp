@@ -19,8 +19,11 @@
 #include "tool/grammar.h"
 #include "tool/output.h"
 #include "tool/report.h"
+#include "tool/stack.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   vvv::reserve_standard_descriptors();
   vvv::install_fault_handlers();
   // A write to a closed pipe, or past the file-size limit, must fail as a
@@ -86,4 +89,10 @@ int main(int argc, char** argv) {
   // so; the status still tells the failure.
   (void)vvv::write_all(STDERR_FILENO, vvv::format_report(name, outcome->error()));
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return vvv::run_with_stack_room([argc, argv] { return run(argc, argv); });
 }

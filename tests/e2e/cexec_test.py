@@ -108,6 +108,19 @@ class Cexec(unittest.TestCase):
             self.assertEqual(r.err, f"vevivivuve: {name} is not an RPC in morlen\n")
         self.assertEqual(len(self.sim.functions_called()), before)
 
+    def test_values_nest_to_the_depth_limit_under_small_stack_limits(self):
+        # The parser recurses once per level; the tool makes the stack room
+        # for its depth limit itself, whatever limits the shell set.
+        small = 128 << 10
+        for limits in [(small, None), (small, small)]:
+            for value, message in [("[" * 1001 + "1", "Exceeded nesting depth limit at line 1"),
+                                   ("[" * 1000, "Ran out of content while parsing at line 1")]:
+                with self.subTest(limits=limits, depth=value.count("[")):
+                    r = self.cexec("Test_typed", "--n=1", "--s=1", "--l=" + value,
+                                   stack_limits=limits)
+                    self.assertEqual((r.status, r.out, r.err),
+                                     (1, "", f"vevivivuve: {message}\n"))
+
     def test_authentication(self):
         port = self.sim.port
         for password in (None, "wrong"):

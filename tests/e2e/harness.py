@@ -7,6 +7,7 @@ developer's own ~/.morlenadmin never leaks into a test.
 
 import json
 import os
+import resource
 import subprocess
 import tempfile
 import time
@@ -27,8 +28,19 @@ class Run:
     seconds: float
 
 
-def run(args, home=None, argv0=None, timeout=60, env_extra=None, binary=None, pass_fds=()):
-    """Runs the binary with `args`; returns its output, status and duration."""
+def run(args, home=None, argv0=None, timeout=60, env_extra=None, binary=None, pass_fds=(),
+        stack_limits=None):
+    """Runs the binary with `args`; returns its output, status and duration.
+
+    `stack_limits` (soft, hard), in bytes, are the stack limits the binary
+    starts with; a hard limit of None keeps the current one.
+    """
+    def lower_stack():
+        soft, hard = stack_limits
+        if hard is None:
+            hard = resource.getrlimit(resource.RLIMIT_STACK)[1]
+        resource.setrlimit(resource.RLIMIT_STACK, (soft, hard))
+
     with tempfile.TemporaryDirectory() as tmp:
         env = {k: v for k, v in os.environ.items() if k not in ("HOME",)}
         env["HOME"] = str(home) if home is not None else tmp
@@ -44,6 +56,7 @@ def run(args, home=None, argv0=None, timeout=60, env_extra=None, binary=None, pa
             env=env,
             timeout=timeout,
             pass_fds=pass_fds,
+            preexec_fn=lower_stack if stack_limits is not None else None,
         )
         took = time.monotonic() - start
     return Run(
