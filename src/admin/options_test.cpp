@@ -17,6 +17,8 @@
 namespace vvv {
 namespace {
 
+using namespace std::string_view_literals;
+
 namespace fs = std::filesystem;
 
 // A temporary directory used as HOME for the duration of a test.
@@ -186,9 +188,9 @@ TEST_F(OptionsTest, RejectsBadConfigFiles) {
       {R"({"x": {"a": 1, "a": 2}})", "duplicate key \"a\""},
       {"{\"addr\": \"\xff\"}", ""},
       // A NUL byte ends the reader's input; what follows must not pass unread.
-      {std::string_view("{\"port\": 1}\0{\"port\": 2} [[", 25), "line 1, column 12"},
-      {std::string_view("{\"port\": 1}\n \0", 15), "line 2, column 2: invalid character NUL"},
-      {std::string_view("{\"password\": \"a\0b\"}", 18), "NUL"},
+      {"{\"port\": 1}\0{\"port\": 2} [["sv, "line 1, column 12"},
+      {"{\"port\": 1}\n \0"sv, "line 2, column 2: invalid character NUL"},
+      {"{\"password\": \"a\0b\"}"sv, "NUL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
