@@ -131,6 +131,10 @@ class OptsReader final : public json::json_sax_t {
     if (auto end = what.find("] "); !what.empty() && what.front() == '[' && end != what.npos) {
       what.remove_prefix(end + 2);
     }
+    // And the text of the token being read ("; last read: '...'"), which
+    // comes last: a malformed password string would be printed in the clear.
+    // The line and column stay.
+    if (auto token = what.find("; last read: "); token != what.npos) what = what.substr(0, token);
     error = std::string(what);
     return false;
   }

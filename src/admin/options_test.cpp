@@ -203,6 +203,26 @@ TEST_F(OptionsTest, RejectsBadConfigFiles) {
   }
 }
 
+TEST_F(OptionsTest, BadConfigFileMessagesDoNotShowThePassword) {
+  // Each is a fault of the reader's token scanner, met inside or just after
+  // the password string.
+  const std::string_view cases[] = {
+      R"({"password": "hunter2)",
+      R"({"password": "hunter2\u12"})",
+      "{\"password\": \"hunter2\t\"}",
+      "{\"password\": \"hunter2\xff\"}",
+      R"({"password": "hunter2\q"})",
+  };
+  for (const auto content : cases) {
+    SCOPED_TRACE(content);
+    auto result = load(opts_from_args({}, {}, {}, write("bad.json", std::string(content))));
+    ASSERT_FALSE(result.ok());
+    const std::string message = result.error().message();
+    EXPECT_EQ(message.find("hunter"), std::string::npos) << message;
+    EXPECT_NE(message.find("line 1, column "), std::string::npos) << message;
+  }
+}
+
 TEST_F(OptionsTest, UnreadableFilesAreReadErrors) {
   const std::string large = write("large.json", std::string(kMaxConfigFileSize + 1, ' '));
   struct Case {
