@@ -397,8 +397,10 @@ std::string help_text(const std::string& bin, const std::string& path, bool long
     }
     rows.emplace_back(name, help);
   }
-  rows.emplace_back("-h, --help", long_help ? "Print help (see a summary with '-h')"
-                                            : "Print help (see more with '--help')");
+  // The hints only where --help shows more than -h: a long description.
+  rows.emplace_back("-h, --help", !c->long_desc ? "Print help"
+                                  : long_help   ? "Print help (see a summary with '-h')"
+                                                : "Print help (see more with '--help')");
   if (path.empty()) rows.emplace_back("-V, --version", "Print version");
   out += "\nOptions:\n";
   append_rows(out, rows);

@@ -35,6 +35,12 @@ class Usage(unittest.TestCase):
         long_help = run(["ping", "--help"]).out
         self.assertIn("- {no | 0} refuse to resolve, error out if resolution is required", long_help)
         self.assertIn('stop after <count> replies', long_help)
+        # The help flag's row hints at the other form only where they differ.
+        self.assertRegex(long_help, r"-h, --help +Print help \(see a summary with '-h'\)\n")
+        self.assertIn("Print help (see more with '--help')", run(["ping", "-h"]).out)
+        for args in (["peers", "show", "--help"], ["util", "keygen", "-h"]):
+            with self.subTest(args=args):
+                self.assertRegex(run(args).out, r"-h, --help +Print help\n")
 
     def test_usage_errors_exit_2_with_message_on_stderr(self):
         cases = [

@@ -16,7 +16,8 @@ Result<std::string> priv2pub_output(const std::vector<std::string>& keys) {
     const std::size_t length = utf8_length(text);
     // A rejected key is not echoed: a near miss is most of a secret key, and
     // error output ends up in terminals' scrollback and in logs.
-    const std::string hidden = fmt::format("{} characters, not shown", length);
+    const std::string hidden =
+        fmt::format("{} character{}, not shown", length, length == 1 ? "" : "s");
     if (length != PrivateKey::kHexSize) {
       return ErrorReport(fmt::format("argument {} [{}] is too {} to be a valid private key", i,
                                      hidden, length < PrivateKey::kHexSize ? "short" : "long"));

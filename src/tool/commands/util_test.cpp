@@ -110,6 +110,7 @@ TEST(Util, Priv2PubFailures) {
       {{long_hex}, "argument 0 [65 characters, not shown] is too long to be a valid private key"},
       {{with_g}, "argument 0 [64 characters, not shown] is not a valid hexadecimal string"},
       {{accented}, "argument 0 [64 characters, not shown] is not a valid hexadecimal string"},
+      {{"-"}, "argument 0 [1 character, not shown] is too short to be a valid private key"},
   };
   for (const auto& c : cases) check(priv2pub_output, c, false);
 }
