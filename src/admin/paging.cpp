@@ -17,4 +17,8 @@ Status next_page_allowed(std::string_view function, std::int64_t page, std::uint
   return ErrorReport(std::string(function) + " still had more after " + reached);
 }
 
+Status next_record_allowed(std::string_view function, std::uint64_t taken, std::uint64_t limit) {
+  return next_page_allowed(function, 0, taken, limit);
+}
+
 }  // namespace vvv

@@ -1,5 +1,6 @@
-// Limits on the lists the daemon hands out page by page: the function
-// catalogue, the peers and the session handles.
+// Limits on the lists the daemon hands out page by page (the function
+// catalogue, the peers and the session handles) or record by record (the
+// sessions' statistics).
 //
 // The daemon marks every page of a list but the last. One that never stops
 // doing so would keep a command asking for pages forever, and one that sends
@@ -31,5 +32,11 @@ inline constexpr std::uint64_t kMaxCatalogueBytes = std::uint64_t{1} << 20;
 // "<function> still had more after <limit / 2^20> MiB".
 Status next_page_allowed(std::string_view function, std::int64_t page, std::uint64_t taken,
                          std::uint64_t limit);
+
+// Whether one more record of a list read one call per record (the sessions'
+// statistics, one call per handle) may be asked for, when the answers already
+// taken for the list add up to `taken` bytes. Only the byte limit applies:
+// "<function> still had more after <limit / 2^20> MiB".
+Status next_record_allowed(std::string_view function, std::uint64_t taken, std::uint64_t limit);
 
 }  // namespace vvv

@@ -181,6 +181,22 @@ class Tables(unittest.TestCase):
                 self.assertLess(len(self.pages(s, function)), 600)
                 self.assertNotIn("SessionManager_sessionStats", s.functions_called())
 
+    def test_session_records_stop_at_the_byte_limit(self):
+        # Each session takes a call of its own: a daemon that hands out many
+        # handles, each with a full datagram of statistics, is stopped once
+        # those answers pass 16 MiB (about 280 of these), not held in memory.
+        faults = {"faults": {
+            "SessionManager_getHandles": {"patch": {"handles": [3601] * 400, "more": None}},
+            "SessionManager_sessionStats": {"patch": {"state": "x" * 60000}},
+        }}
+        with self.sim(faults) as s:
+            r = run(s.args("session"), timeout=120)
+            self.assertEqual(
+                (r.status, r.out, r.err),
+                (1, "", "vevivivuve: SessionManager_sessionStats still had more after 16 MiB\n"))
+            self.assertIn(s.functions_called().count("SessionManager_sessionStats"),
+                          range(270, 290))
+
     def test_nothing_to_show(self):
         faults = {"faults": {
             "InterfaceController_peerStats": {"patch": {"peers": [], "more": None}},

@@ -123,8 +123,16 @@ asio::awaitable<Status> run_session_show(const Context& ctx, Opts opts, ShowArgs
 
   // Not reserved up front: the handles come cheap, but each record needs an
   // answer of its own, so the records grow only as fast as the daemon answers.
+  // What they hold is bounded by the byte limit on those answers, which real
+  // records (about 300 bytes each) meet only past 50,000 sessions.
   std::vector<SessionStats> sessions;
+  const std::uint64_t before_stats = conn->answer_bytes();
   for (const std::uint32_t handle : handles) {
+    if (auto allowed = next_record_allowed(kSessionStats, conn->answer_bytes() - before_stats,
+                                           kMaxListBytes);
+        !allowed) {
+      co_return std::move(allowed).error();
+    }
     Dict request;
     request.emplace(std::string("handle"), Value(static_cast<std::int64_t>(handle)));
     auto answer = co_await invoke(*conn, std::string(kSessionStats), std::move(request));
