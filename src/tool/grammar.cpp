@@ -481,6 +481,22 @@ bool is_flag_kind(ItemKind kind) {
   return kind == ItemKind::Flag || kind == ItemKind::Help || kind == ItemKind::Version;
 }
 
+// How a usage error names an unexpected item that looks like an option of
+// `level`: by the option alone, without what was typed with it ("--password"
+// of "--password=x"; "-P" of "-Px", the first letter of a group that is no
+// flag of the level). A password given to a misplaced option is then not
+// printed back. Other items are named as typed.
+std::string shown_item(const std::string& level, std::string_view item) {
+  if (item.starts_with("--")) return std::string(item.substr(0, item.find('=')));
+  if (item.size() > 2 && item.starts_with('-')) {
+    for (std::size_t i = 1; i < item.size(); ++i) {
+      const std::string name{'-', item[i]};
+      if (!is_flag_kind(kind_at(level, name))) return name;
+    }
+  }
+  return std::string(item);
+}
+
 // What a first reading of the items (those before "--") found.
 struct Request {
   std::size_t at;      // the item's index
@@ -701,7 +717,8 @@ class Parser {
       for (const auto& [app, level] : chain) {
         const auto extras = app->remaining(false);
         if (!extras.empty()) {
-          return UsageOutcome{usage_error(bin_, level, unexpected(extras.front())), 2};
+          return UsageOutcome{
+              usage_error(bin_, level, unexpected(shown_item(level, extras.front()))), 2};
         }
       }
       return UsageOutcome{usage_error(bin_, chain.back().second, e.what()), 2};
@@ -850,7 +867,9 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
       const std::string next = join_path(target, name);
       // Each name is one word: "peers show" as one item names no command.
       if (name.empty() || name.find(' ') != std::string::npos || !find_command(next)) {
-        return UsageOutcome{usage_error(bin_, target, "unrecognized subcommand '" + name + "'"), 2};
+        return UsageOutcome{
+            usage_error(bin_, target, "unrecognized subcommand '" + shown_item(target, name) + "'"),
+            2};
       }
       target = next;
     }
@@ -924,7 +943,7 @@ ParseOutcome Parser::run(std::vector<std::string> tokens) {
   for (const auto& [id, opt] : leaf.positionals) {
     for (const std::string& v : opt->results()) {
       if (v.starts_with('-') && (v.size() > 1 || path == "cexec")) {
-        return UsageOutcome{usage_error(bin_, path, unexpected(v)), 2};
+        return UsageOutcome{usage_error(bin_, path, unexpected(shown_item(path, v))), 2};
       }
     }
   }
@@ -1120,10 +1139,11 @@ ParseOutcome parse_command_line(const std::vector<std::string>& argv) {
       const auto* usage = std::get_if<UsageOutcome>(&before);
       if (flag_request && usage != nullptr && usage->status == 0) return before;
     }
-    return UsageOutcome{
-        usage_error(bin, prepare_items(tokens).level,
-                    "invalid UTF-8 was detected in argument '" + utf8_lossy(argv[i + 1]) + "'"),
-        2};
+    // Named by its place, not its text: the item may be a password.
+    return UsageOutcome{usage_error(bin, prepare_items(tokens).level,
+                                    "invalid UTF-8 was detected in argument " +
+                                        std::to_string(i + 1) + " of the command line"),
+                        2};
   }
   return parse_items(bin, tokens, flag_request);
 }

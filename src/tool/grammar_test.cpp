@@ -159,6 +159,25 @@ TEST(Grammar, CommandWordsOfOtherLevelsAreUnexpected) {
   }
 }
 
+// A misplaced option is named without what was typed with it, which may be
+// a password; a bad argument is named by its place.
+TEST(Grammar, UsageErrorsDoNotPrintWhatWasTypedWithAnOption) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"peers", "--password=hunter2"}, "error: unexpected argument '--password' found"},
+      {{"peers", "-Phunter2"}, "error: unexpected argument '-P' found"},
+      {{"-vhunter2"}, "error: unexpected argument '-v' found"},
+      {{"ping", "-vXhunter2", "x"}, "error: unexpected argument '-X' found"},
+      {{"cexec", "-Phunter2"}, "error: unexpected argument '-P' found"},
+      {{"help", "-Phunter2"}, "error: unrecognized subcommand '-P'"},
+      {{"-P", "hunter2\xFF", "peers"}, "error: invalid UTF-8 was detected in argument 2 of"},
+  };
+  for (const auto& [words, message] : cases) {
+    const std::string text = text_of(parse(words));
+    EXPECT_EQ(text.rfind(message, 0), 0u) << text;
+    EXPECT_EQ(text.find("hunter"), std::string::npos) << text;
+  }
+}
+
 TEST(Grammar, UsageErrorMessages) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"ping", "-5"}, "error: unexpected argument '-5' found"},
@@ -242,7 +261,7 @@ TEST(Grammar, FirstRequestAndLevelOfErrors) {
        "error: unexpected argument 'key2ip6' found\n\n"
        "Usage: vevivivuve util [OPTIONS] <COMMAND>"},
       {{"ping", "\xFF"},
-       "error: invalid UTF-8 was detected in argument '\xEF\xBF\xBD'\n\n"
+       "error: invalid UTF-8 was detected in argument 2 of the command line\n\n"
        "Usage: vevivivuve ping"},
       {{"--ip", "peers"}, "error: unexpected argument '--ip' found\n\nUsage: vevivivuve [OPTIONS]"},
       {{"-a", "-p", "1", "peers"},
