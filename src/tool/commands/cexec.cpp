@@ -11,7 +11,9 @@
 
 namespace vvv {
 
-std::string cexec_listing(std::string_view program_name, const std::vector<Func>& functions) {
+void write_cexec_listing(std::string_view program_name, const std::vector<Func>& functions,
+                         const std::function<void(std::string_view)>& write) {
+  constexpr std::size_t kPiece = std::size_t{64} * 1024;
   std::string out = "see: ";
   out += kAdminApiDocLink;
   out += '\n';
@@ -27,8 +29,12 @@ std::string cexec_listing(std::string_view program_name, const std::vector<Func>
       out += arg.required ? ">" : ">]";
     }
     out += '\n';
+    if (out.size() >= kPiece) {
+      write(out);
+      out.clear();
+    }
   }
-  return out;
+  if (!out.empty()) write(out);
 }
 
 asio::awaitable<Status> run_cexec(const Context& ctx, CommonArgs common, CexecArgs args) {
@@ -38,7 +44,8 @@ asio::awaitable<Status> run_cexec(const Context& ctx, CommonArgs common, CexecAr
   if (!conn) co_return conn.error().to_report();
 
   if (!args.rpc) {
-    write_stdout(cexec_listing(ctx.program_name, conn->functions()));
+    write_cexec_listing(ctx.program_name, conn->functions(),
+                        [](std::string_view piece) { write_stdout(piece); });
     co_return Status{};
   }
 

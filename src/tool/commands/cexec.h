@@ -6,6 +6,7 @@
 // for a required argument, "[--name=<Type>]" for an optional one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,11 @@ namespace vvv {
 inline constexpr std::string_view kAdminApiDocLink =
     "https://morlen.example/doc/admin-api.md#functions";
 
-std::string cexec_listing(std::string_view program_name, const std::vector<Func>& functions);
+// Writes the listing through `write` in pieces of about 64 KiB (a piece ends
+// with a whole line), so that it is never held whole: a catalogue of a
+// hundred thousand functions and a long program name would make it
+// gigabytes.
+void write_cexec_listing(std::string_view program_name, const std::vector<Func>& functions,
+                         const std::function<void(std::string_view)>& write);
 
 }  // namespace vvv
