@@ -68,7 +68,9 @@ void check_catalogue(const Dict& answer) {
   for (const Func& func : catalogue) {
     FUZZ_CHECK(std::is_sorted(func.args.begin(), func.args.end(), arg_before));
   }
-  const std::string listing = cexec_listing("vevivivuve", catalogue);
+  std::string listing;
+  write_cexec_listing("vevivivuve", catalogue,
+                      [&](std::string_view piece) { listing.append(piece); });
   bool names_one_line = true;
   for (const Func& func : catalogue) {
     names_one_line = names_one_line && func.name.find('\n') == std::string::npos;
