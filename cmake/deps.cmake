@@ -8,9 +8,16 @@ find_package(nlohmann_json REQUIRED)
 find_package(Threads REQUIRED)
 
 # Standalone Asio is header-only; C++20 coroutines are used throughout.
+# ASIO_DISABLE_STD_ALIGNED_ALLOC: Asio decides between aligned_alloc/free and
+# operator new/delete for its handler memory by a libstdc++ macro that exists
+# only once some libstdc++ header came first, so files that include Asio first
+# and files that do not compiled different inline allocators, and in optimised
+# builds memory taken by one was freed by the other. Fixed here, the choice is
+# the same in every file.
 add_library(vvv_asio INTERFACE)
 target_compile_definitions(vvv_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
-                                              ASIO_HAS_CO_AWAIT=1 ASIO_HAS_STD_COROUTINE=1)
+                                              ASIO_HAS_CO_AWAIT=1 ASIO_HAS_STD_COROUTINE=1
+                                              ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(vvv_asio INTERFACE Threads::Threads)
 
 # RE2 and fmt as the project's targets link them: shared by default (what a
