@@ -9,6 +9,8 @@
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -264,7 +266,19 @@ TEST_F(OptionsTest, PipesAndDevicesAreReadWithinLimits) {
   // A named FIFO waits for its writer, which may come after the reader.
   std::thread late_writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::ofstream(fifo) << R"({"port": 4321})";
+    // Opened without blocking, until a reader is there or for 10 s: a reader
+    // that already gave up must not leave this thread waiting for ever.
+    const std::string_view text = R"({"port": 4321})";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int fd = -1;
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd >= 0) {
+      EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      ::close(fd);
+    }
   });
   auto from_fifo = load(opts_from_args({}, {}, {}, fifo));
   late_writer.join();

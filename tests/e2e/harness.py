@@ -97,16 +97,25 @@ class Sim:
         self.host, self.port = line[0], int(line[1])
         return self
 
-    def __exit__(self, *exc):
-        if self.proc.poll() is None:
+    def __exit__(self, exc_type, *exc):
+        # A simulator still running here is stopped, and must then end cleanly:
+        # status 0 and nothing on stderr (a sanitizer report, a failed send).
+        # One that a test stopped itself is not judged.
+        running = self.proc.poll() is None
+        if running:
             self.proc.terminate()
             try:
                 self.proc.wait(timeout=5)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
+                self.proc.wait()
+        err = self.proc.stderr.read().decode(errors="replace")
         self.proc.stdout.close()
         self.proc.stderr.close()
         self._tmp.cleanup()
+        if running and exc_type is None and (self.proc.returncode != 0 or err):
+            raise AssertionError(
+                f"morlen-sim ended with status {self.proc.returncode}: {err}")
 
     def args(self, *more):
         """Connection options that reach this simulator."""

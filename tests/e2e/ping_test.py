@@ -27,6 +27,13 @@ def ping(sim, *args):
     return run(sim.args("ping", *args))
 
 
+def assert_no_pause(test, r):
+    """`r` took no 1-second pause between pings. A loaded machine slows the
+    run itself, so it is compared with a run that only starts the binary,
+    made now, under the same load."""
+    test.assertLess(r.seconds, run(["--version"]).seconds + 0.9)
+
+
 def patch(function, value):
     return ["--patch", f"{function}={json.dumps(value)}"]
 
@@ -124,7 +131,7 @@ class RouterPing(unittest.TestCase):
         with Sim(PATHS) as sim:
             r = ping(sim, "-c", "0", dave.address)
             self.assertEqual((r.out, r.status), (header(dave), 0))
-            self.assertLess(r.seconds, 1.0)
+            assert_no_pause(self, r)
             self.assertEqual(sim.functions_called(), [])
 
     def test_timeout_text_from_the_daemon_is_a_line_not_a_failure(self):
@@ -174,7 +181,7 @@ class RouterPing(unittest.TestCase):
                 r = ping(sim, "-c", "3", *args)
                 self.assertEqual((r.out, r.err, r.status), (out, err_text(*err), 1))
                 # A failure ends the command at once, without a pause.
-                self.assertLess(r.seconds, 1.0)
+                assert_no_pause(self, r)
 
 
 class SwitchPing(unittest.TestCase):
@@ -197,7 +204,7 @@ class SwitchPing(unittest.TestCase):
                 r = ping(sim, "-c", "1", *typ, self.P)
                 self.assertEqual((r.out, r.err, r.status), (line, "", 0))
                 # No header, and no pause after a single switch ping.
-                self.assertLess(r.seconds, 1.0)
+                assert_no_pause(self, r)
                 expected = {"path": self.P}
                 if flag:
                     expected[flag] = 1
