@@ -489,9 +489,13 @@ bool is_flag_kind(ItemKind kind) {
 std::string shown_item(const std::string& level, std::string_view item) {
   if (item.starts_with("--")) return std::string(item.substr(0, item.find('=')));
   if (item.size() > 2 && item.starts_with('-')) {
-    for (std::size_t i = 1; i < item.size(); ++i) {
-      const std::string name{'-', item[i]};
+    for (std::size_t i = 1; i < item.size();) {
+      // One character, all of its bytes (the items are valid UTF-8).
+      std::size_t end = i + 1;
+      while (end < item.size() && (static_cast<unsigned char>(item[end]) & 0xC0) == 0x80) ++end;
+      const std::string name = "-" + std::string(item.substr(i, end - i));
       if (!is_flag_kind(kind_at(level, name))) return name;
+      i = end;
     }
   }
   return std::string(item);

@@ -167,6 +167,7 @@ TEST(Grammar, UsageErrorsDoNotPrintWhatWasTypedWithAnOption) {
       {{"peers", "-Phunter2"}, "error: unexpected argument '-P' found"},
       {{"-vhunter2"}, "error: unexpected argument '-v' found"},
       {{"ping", "-vXhunter2", "x"}, "error: unexpected argument '-X' found"},
+      {{"peers", "-\u00fchunter2"}, "error: unexpected argument '-\u00fc' found"},
       {{"cexec", "-Phunter2"}, "error: unexpected argument '-P' found"},
       {{"help", "-Phunter2"}, "error: unrecognized subcommand '-P'"},
       {{"-P", "hunter2\xFF", "peers"}, "error: invalid UTF-8 was detected in argument 2 of"},
