@@ -7,9 +7,14 @@
 // start-up, so such a write fails with EPIPE instead of killing the process.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace vvv {
+
+// The size of the pieces in which a long result (a table, a listing) is built
+// and written, so that it is never held whole.
+inline constexpr std::size_t kOutputPiece = std::size_t{64} * 1024;
 
 // Writes all of `text` to file descriptor `fd`, retrying short and
 // interrupted writes and waiting while a non-blocking `fd` is full. False

@@ -13,7 +13,6 @@ namespace vvv {
 
 void write_cexec_listing(std::string_view program_name, const std::vector<Func>& functions,
                          const std::function<void(std::string_view)>& write) {
-  constexpr std::size_t kPiece = std::size_t{64} * 1024;
   std::string out = "see: ";
   out += kAdminApiDocLink;
   out += '\n';
@@ -29,7 +28,7 @@ void write_cexec_listing(std::string_view program_name, const std::vector<Func>&
       out += arg.required ? ">" : ">]";
     }
     out += '\n';
-    if (out.size() >= kPiece) {
+    if (out.size() >= kOutputPiece) {
       write(out);
       out.clear();
     }

@@ -8,10 +8,6 @@
 
 namespace vvv {
 
-namespace {
-constexpr std::size_t kPrintPiece = std::size_t{64} * 1024;
-}  // namespace
-
 void Table::add(const TableRow& row) {
   for (std::size_t i = 0; i < kCells; ++i) {
     if (i < kWidthColumns) widths_[i] = std::max(widths_[i], utf8_length(row[i]));
@@ -61,10 +57,10 @@ std::string format_table(const std::vector<TableRow>& rows) {
 void print_table(const Table& table) {
   if (table.size() == 0) return;
   std::string piece;
-  piece.reserve(kPrintPiece + 4096);
+  piece.reserve(kOutputPiece + 4096);
   for (std::size_t row = 0; row < table.size();) {
     piece.clear();
-    row = table.append_lines(piece, row, kPrintPiece);
+    row = table.append_lines(piece, row, kOutputPiece);
     write_stdout(piece);
   }
 }
