@@ -10,8 +10,8 @@
 // - A file that does not exist counts as no file. A file that is read and
 //   parsed replaces the command-line record entirely (nothing is merged).
 // - Defaults for absent fields: address "127.0.0.1", port 11234, password
-//   "NADA", or the empty password when `anon` is set. A given password always
-//   wins over `anon`.
+//   kDefaultPassword ("NADA" unless the build sets another), or the empty
+//   password when `anon` is set. A given password always wins over `anon`.
 //
 // The file is read on the executor for blocking work. To keep that read
 // bounded, at most kMaxConfigFileSize bytes are accepted, and a pipe or device
@@ -30,13 +30,13 @@
 #include <string>
 #include <string_view>
 
+#include "admin/default_password.h"
 #include "base/result.h"
 
 namespace vvv {
 
 inline constexpr std::string_view kDefaultAddress = "127.0.0.1";
 inline constexpr std::uint16_t kDefaultPort = 11234;
-inline constexpr std::string_view kDefaultPassword = "NADA";
 inline constexpr std::string_view kConfigFileName = ".morlenadmin";
 inline constexpr std::size_t kMaxConfigFileSize = std::size_t{1} << 20;
 // How long a config file that is a pipe, FIFO or device may take to reach its
@@ -67,7 +67,8 @@ struct ConnectionOptions {
   friend bool operator==(const ConnectionOptions&, const ConnectionOptions&) = default;
 };
 
-// The standard record (cexec, ping): password defaults to "NADA", anon false.
+// The standard record (cexec, ping): password defaults to kDefaultPassword,
+// anon false.
 Opts opts_from_args(std::optional<std::string> address, std::optional<std::uint16_t> port,
                     std::optional<std::string> password, std::optional<std::string> config_path);
 

@@ -23,6 +23,9 @@ using namespace std::string_view_literals;
 
 namespace fs = std::filesystem;
 
+// The password of the standard options when none is given ("NADA" by default).
+const std::string kDefaultPw{kDefaultPassword};
+
 // A temporary directory used as HOME for the duration of a test.
 class OptionsTest : public ::testing::Test {
  protected:
@@ -80,7 +83,8 @@ ConnectionOptions resolved(std::string addr, std::uint16_t port, std::string pas
 TEST(Options, BuildersFromCommandLine) {
   EXPECT_EQ(
       opts_from_args("::1", 5, std::nullopt, "/cfg"),
-      (Opts{.addr = "::1", .port = 5, .password = "NADA", .config_path = "/cfg", .anon = false}));
+      (Opts{
+          .addr = "::1", .port = 5, .password = kDefaultPw, .config_path = "/cfg", .anon = false}));
   EXPECT_EQ(opts_from_args(std::nullopt, std::nullopt, "pw", std::nullopt),
             (Opts{.addr = {}, .port = {}, .password = "pw", .config_path = {}, .anon = false}));
   EXPECT_EQ(anonymous_opts_from_args("::1", 5, "pw", "/cfg"),
@@ -88,7 +92,7 @@ TEST(Options, BuildersFromCommandLine) {
 }
 
 TEST(Options, Describe) {
-  EXPECT_EQ(describe(resolved("127.0.0.1", 11234, "NADA")), "(127.0.0.1:11234)");
+  EXPECT_EQ(describe(resolved("127.0.0.1", 11234, kDefaultPw)), "(127.0.0.1:11234)");
   EXPECT_EQ(describe(resolved("::1", 11234, "")), "(::1:11234)");
   EXPECT_EQ(describe(resolved("10.1.1.1", 1, "", "/home/ann/.morlenadmin")),
             "(10.1.1.1:1) using morlenadmin file at [/home/ann/.morlenadmin]");
@@ -126,34 +130,34 @@ TEST_F(OptionsTest, ResolvesCommandLineAndFile) {
     ConnectionOptions expected;
   };
   const Case cases[] = {
-      {"no record, no file", std::nullopt, "", resolved("127.0.0.1", 11234, "NADA")},
+      {"no record, no file", std::nullopt, "", resolved("127.0.0.1", 11234, kDefaultPw)},
       {"no options, no file", opts_from_args({}, {}, {}, {}), "",
-       resolved("127.0.0.1", 11234, "NADA")},
+       resolved("127.0.0.1", 11234, kDefaultPw)},
       {"anonymous port only", anonymous_opts_from_args({}, 4000, "ignored", {}),
        R"({"addr": "10.9.9.9"})", resolved("127.0.0.1", 4000, "")},
       {"standard options never read the default file", opts_from_args({}, {}, {}, {}),
-       R"({"addr": "10.9.9.9"})", resolved("127.0.0.1", 11234, "NADA")},
+       R"({"addr": "10.9.9.9"})", resolved("127.0.0.1", 11234, kDefaultPw)},
       {"anonymous reads the default file", anonymous_opts_from_args({}, {}, {}, {}),
        R"({"addr": "10.9.9.9", "port": 7, "password": "secret"})",
        resolved("10.9.9.9", 7, "secret", (dir_ / ".morlenadmin").string())},
       {"anonymous, no file", anonymous_opts_from_args({}, {}, {}, {}), "",
        resolved("127.0.0.1", 11234, "")},
       {"config path replaces the command line", opts_from_args("1.2.3.4", 5000, "pw", addr_only),
-       "", resolved("10.1.1.1", 11234, "NADA", addr_only)},
+       "", resolved("10.1.1.1", 11234, kDefaultPw, addr_only)},
       {"anon in file", opts_from_args({}, {}, {}, anon), "",
        resolved("127.0.0.1", 11234, "", anon)},
       {"password wins over anon", opts_from_args({}, {}, {}, anon_pw), "",
        resolved("127.0.0.1", 11234, "pw", anon_pw)},
       {"extra keys and path ignored", opts_from_args({}, {}, {}, extra), "",
-       resolved("::1", 9, "NADA", extra)},
+       resolved("::1", 9, kDefaultPw, extra)},
       {"missing file uses the command line", opts_from_args("10.0.0.9", {}, {}, missing), "",
-       resolved("10.0.0.9", 11234, "NADA")},
+       resolved("10.0.0.9", 11234, kDefaultPw)},
       {"-0 is the port 0", opts_from_args({}, {}, {}, port_minus_zero), "",
-       resolved("127.0.0.1", 0, "NADA", port_minus_zero)},
+       resolved("127.0.0.1", 0, kDefaultPw, port_minus_zero)},
       {"65535 is a port", opts_from_args({}, {}, {}, port_max), "",
-       resolved("127.0.0.1", 65535, "NADA", port_max)},
+       resolved("127.0.0.1", 65535, kDefaultPw, port_max)},
       {"a file of exactly the size limit", opts_from_args({}, {}, {}, largest), "",
-       resolved("127.0.0.1", 1, "NADA", largest)},
+       resolved("127.0.0.1", 1, kDefaultPw, largest)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -43,7 +43,7 @@ Status run_local(const Args& args) {
 asio::awaitable<Status> dispatch(Context ctx, Args args) {
   CommonArgs& c = args.common;
   // Commands that take the standard options keep the password (default
-  // "NADA"); the display commands and route lookup drop it. cexec builds its
+  // kDefaultPassword); the display commands and route lookup drop it. cexec builds its
   // record from the common options itself.
   const auto standard = [&] {
     return opts_from_args(c.address, c.port, c.password, c.morlenadmin);

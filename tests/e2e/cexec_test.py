@@ -131,6 +131,13 @@ class Cexec(unittest.TestCase):
                     r.err, f"vevivivuve: Could not authenticate with MORLEN (127.0.0.1:{port}), "
                     "see: https://morlen.example/doc/admin-tool#authentication-issues\n")
 
+    def test_without_a_password_the_default_one_is_sent(self):
+        # A daemon left with the conventional default password accepts a call
+        # made with no -P; a daemon with another password does not (above).
+        with Sim(SCENARIO, ["--password", "NADA"]) as s:
+            r = run([*s.args(), "cexec", "Test_bare"])
+            self.assertEqual((r.status, r.err), (0, ""))
+
     def test_config_file_named_on_the_command_line_decides_alone(self):
         with tempfile.TemporaryDirectory() as tmp:
             config = Path(tmp) / "admin.json"
