@@ -45,6 +45,22 @@ class FileDescriptor {
   int fd_;
 };
 
+// The names the JSON reader gives, after "; expected ", to what it expected
+// where a syntax error stopped it.
+constexpr std::string_view kExpectedTokens[] = {"true literal",
+                                                "false literal",
+                                                "null literal",
+                                                "string literal",
+                                                "number literal",
+                                                "'['",
+                                                "'{'",
+                                                "']'",
+                                                "'}'",
+                                                "':'",
+                                                "','",
+                                                "end of input",
+                                                "'[', '{', or a literal"};
+
 // A SAX handler that fills an Opts from the top-level object, refusing a key
 // repeated in any object and any value of the wrong JSON type.
 class OptsReader final : public json::json_sax_t {
@@ -131,11 +147,24 @@ class OptsReader final : public json::json_sax_t {
     if (auto end = what.find("] "); !what.empty() && what.front() == '[' && end != what.npos) {
       what.remove_prefix(end + 2);
     }
-    // And the text of the token being read ("; last read: '...'"), which
-    // comes last: a malformed password string would be printed in the clear.
-    // The line and column stay.
-    if (auto token = what.find("; last read: "); token != what.npos) what = what.substr(0, token);
-    error = std::string(what);
+    // And the text of the token being read ("; last read: '...'"): a
+    // malformed password string would be printed in the clear. The line and
+    // column stay, and so does what the reader expected in its place, which
+    // it names from a fixed set after the token.
+    constexpr std::string_view kLastRead = "; last read: '";
+    const auto token = what.find(kLastRead);
+    if (token == what.npos) {
+      error = std::string(what);
+      return false;
+    }
+    error = std::string(what.substr(0, token));
+    for (const std::string_view expected : kExpectedTokens) {
+      const std::string tail = "'; expected " + std::string(expected);
+      if (what.size() >= token + kLastRead.size() + tail.size() && what.ends_with(tail)) {
+        error += tail.substr(1);
+        break;
+      }
+    }
     return false;
   }
 

@@ -211,21 +211,27 @@ TEST_F(OptionsTest, RejectsBadConfigFiles) {
 
 TEST_F(OptionsTest, BadConfigFileMessagesDoNotShowThePassword) {
   // Each is a fault of the reader's token scanner, met inside or just after
-  // the password string.
-  const std::string_view cases[] = {
-      R"({"password": "hunter2)",
-      R"({"password": "hunter2\u12"})",
-      "{\"password\": \"hunter2\t\"}",
-      "{\"password\": \"hunter2\xff\"}",
-      R"({"password": "hunter2\q"})",
+  // the password string. What the reader expected instead still shows.
+  struct Case {
+    std::string_view content;
+    std::string_view ending;
   };
-  for (const auto content : cases) {
-    SCOPED_TRACE(content);
-    auto result = load(opts_from_args({}, {}, {}, write("bad.json", std::string(content))));
+  const Case cases[] = {
+      {R"({"password": "hunter2)", "missing closing quote"},
+      {R"({"password": "hunter2\u12"})", "must be followed by 4 hex digits"},
+      {"{\"password\": \"hunter2\t\"}", "must be escaped to \\u0009 or \\t"},
+      {"{\"password\": \"hunter2\xff\"}", "invalid string: ill-formed UTF-8 byte"},
+      {R"({"password": "hunter2\q"})", "forbidden character after backslash"},
+      {R"({"hunter2\q": 1})", "forbidden character after backslash; expected string literal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto result = load(opts_from_args({}, {}, {}, write("bad.json", std::string(c.content))));
     ASSERT_FALSE(result.ok());
     const std::string message = result.error().message();
     EXPECT_EQ(message.find("hunter"), std::string::npos) << message;
     EXPECT_NE(message.find("line 1, column "), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(c.ending)) << message;
   }
 }
 
