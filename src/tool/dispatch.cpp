@@ -5,8 +5,8 @@
 namespace vvv {
 namespace {
 
-// A visitor made of one lambda per command; std::visit fails to compile when
-// a command of the Command variant has no case.
+// A visitor made of one lambda per command; without a generic case,
+// std::visit fails to compile when a command of the Command variant has none.
 template <class... Cases>
 struct Overloaded : Cases... {
   using Cases::operator()...;
@@ -14,45 +14,36 @@ struct Overloaded : Cases... {
 template <class... Cases>
 Overloaded(Cases...) -> Overloaded<Cases...>;
 
-asio::awaitable<Status> run_offline(Args args) { co_return run_local(args); }
-
-Status not_offline() { return ErrorReport("not an offline command"); }
+asio::awaitable<Status> run_offline(Args args) { co_return *run_if_local(args); }
 
 }  // namespace
 
-bool is_local_command(const Command& command) {
-  return std::holds_alternative<Key2Ip6Args>(command) ||
-         std::holds_alternative<Priv2PubArgs>(command) ||
-         std::holds_alternative<KeygenArgs>(command);
-}
-
-Status run_local(const Args& args) {
-  return std::visit(Overloaded{
-                        [](const Key2Ip6Args& k) { return run_util_key2ip6(k.keys); },
-                        [](const Priv2PubArgs& p) { return run_util_priv2pub(p.keys); },
-                        [](const KeygenArgs&) { return run_util_keygen(); },
-                        [](const CexecArgs&) { return not_offline(); },
-                        [](const PingArgs&) { return not_offline(); },
-                        [](const RouteGetArgs&) { return not_offline(); },
-                        [](const PeersArgs&) { return not_offline(); },
-                        [](const SessionArgs&) { return not_offline(); },
-                    },
-                    args.command);
+std::optional<Status> run_if_local(const Args& args) {
+  return std::visit(
+      Overloaded{
+          [](const Key2Ip6Args& k) -> std::optional<Status> { return run_util_key2ip6(k.keys); },
+          [](const Priv2PubArgs& p) -> std::optional<Status> { return run_util_priv2pub(p.keys); },
+          [](const KeygenArgs&) -> std::optional<Status> { return run_util_keygen(); },
+          // Every other command connects to the daemon.
+          [](const auto&) -> std::optional<Status> { return std::nullopt; },
+      },
+      args.command);
 }
 
 asio::awaitable<Status> dispatch(Context ctx, Args args) {
   CommonArgs& c = args.common;
   // Commands that take the standard options keep the password (default
-  // kDefaultPassword); the display commands and route lookup drop it. cexec builds its
-  // record from the common options itself.
+  // kDefaultPassword); the display commands and route lookup drop it. cexec
+  // builds its record from the common options itself.
   const auto standard = [&] {
     return opts_from_args(c.address, c.port, c.password, c.morlenadmin);
   };
   const auto anonymous = [&] {
     return anonymous_opts_from_args(c.address, c.port, c.password, c.morlenadmin);
   };
-  // Each case only starts its command; the awaitable it returns owns copies
-  // of everything the command needs.
+  // Each case only starts its command, which is awaited at once below: the
+  // awaitable holds a reference to `ctx` in this frame and owns copies of
+  // everything else the command needs.
   auto start = Overloaded{
       [&](CexecArgs& a) { return run_cexec(ctx, std::move(c), std::move(a)); },
       [&](PingArgs& a) { return run_ping(ctx, standard(), std::move(a)); },

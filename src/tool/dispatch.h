@@ -5,6 +5,7 @@
 #pragma once
 
 #include <asio/awaitable.hpp>
+#include <optional>
 
 #include "base/result.h"
 #include "tool/args.h"
@@ -12,10 +13,10 @@
 
 namespace vvv {
 
-// Whether the command works offline (the util commands).
-bool is_local_command(const Command& command);
-// Runs an offline command.
-Status run_local(const Args& args);
+// Runs the command at once when it works offline (the util commands), without
+// the asynchronous runtime; nullopt, having done nothing, when it connects to
+// the daemon and has to run through dispatch().
+std::optional<Status> run_if_local(const Args& args);
 // Runs any command as a coroutine; a connecting command builds its
 // connection record first (cexec from the common options itself).
 asio::awaitable<Status> dispatch(Context ctx, Args args);

@@ -42,10 +42,8 @@ int run(int argc, char** argv) {
   vvv::Args args = std::get<vvv::Args>(std::move(parsed));
   const std::string name = vvv::program_name(arguments);
 
-  std::optional<vvv::Status> outcome;
-  if (vvv::is_local_command(args.command)) {
-    outcome = vvv::run_local(args);
-  } else {
+  std::optional<vvv::Status> outcome = vvv::run_if_local(args);
+  if (!outcome) {
     bool running = false;
     try {
       // Only this thread performs I/O on the context; the worker thread only

@@ -25,7 +25,8 @@ bool write_all(int fd, std::string_view text);
 // a read-only /dev/null, before anything else opens a file or socket. Without
 // it the first socket or event descriptor would take the closed number, and
 // output meant for standard output would go into it; with it, a write to a
-// closed standard output still fails. Call first thing in main().
+// closed standard output still fails. Call at start-up, before anything
+// that may open a descriptor.
 void reserve_standard_descriptors();
 
 // Writes all of `text` to standard output (file descriptor 1) before it
