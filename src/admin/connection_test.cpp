@@ -282,7 +282,8 @@ TEST_F(ConnectionTest, BadAddresses) {
   // where the string ends, not at a NUL byte.
   for (const std::string& addr :
        {"localhost"s, "[::1]"s, "127.0.0.1:11234"s, "127.1"s, ""s, "127.0.0.1\0junk"s, "::1%"s,
-        "::1%junk/64"s, "::1%no-such-interface"s, "::1%99999999999"s, "::1%-1"s, "127.0.0.1%lo"s}) {
+        "::1%junk/64"s, "::1%no-such-interface"s, "::1%99999999999"s, "::1%2147483648"s,
+        "::1%4294967295"s, "::1%-1"s, "127.0.0.1%lo"s}) {
     SCOPED_TRACE(addr);
     auto conn = run(ctx_, connect(ctx_.get_executor(), opts_from_args(addr, 1, {}, {})));
     ASSERT_FALSE(conn.ok());
@@ -290,7 +291,7 @@ TEST_F(ConnectionTest, BadAddresses) {
   }
   // Zones that are accepted: the connection then fails for want of a daemon
   // (or of IPv6), not at the address.
-  for (const std::string& addr : {"::1%lo"s, "::1%1"s}) {
+  for (const std::string& addr : {"::1%lo"s, "::1%1"s, "::1%2147483647"s}) {
     SCOPED_TRACE(addr);
     auto conn = run(ctx_, connect(ctx_.get_executor(), opts_from_args(addr, 9, {}, {})));
     ASSERT_FALSE(conn.ok());
@@ -435,6 +436,34 @@ TEST_F(ConnectionTest, LateAnswersDoNotPoisonLaterCalls) {
   run(ctx_, pause_for(100ms));
   auto after = invoke_now(conn, "Foo");
   ASSERT_TRUE(after.ok()) << after.error().message();
+}
+
+// Only the latest 1024 abandoned requests are remembered: a late answer to
+// an older one is a daemon fault like any other earlier number.
+TEST_F(ConnectionTest, RemembersTheLatestAbandonedRequests) {
+  std::vector<std::string> held;
+  std::string late;  // sent ahead of the answer to the next request
+  FakeDaemon daemon(ctx_, [&](const Dict& request) {
+    if (function_of(request) == "Slow") {
+      held.push_back(answer(request));
+      return std::vector<std::string>{};
+    }
+    std::vector<std::string> replies = healthy(request);
+    if (!late.empty()) replies.insert(replies.begin(), std::exchange(late, {}));
+    return replies;
+  });
+  Connection conn = open_ok(daemon, std::nullopt);
+  for (int i = 0; i < 1025; ++i) {
+    ASSERT_FALSE(run(ctx_, call(conn, "Slow", Dict{}, 1ms, false)).ok());
+  }
+  late = held[1];
+  auto skipped = invoke_now(conn, "Foo");
+  EXPECT_TRUE(skipped.ok()) << skipped.error().message();
+  late = held[0];
+  auto forgotten = invoke_now(conn, "Foo");
+  ASSERT_FALSE(forgotten.ok());
+  EXPECT_TRUE(forgotten.error().message().starts_with("Broken txid: sent "))
+      << forgotten.error().message();
 }
 
 TEST_F(ConnectionTest, AbandonedCallReleasesTheLock) {
