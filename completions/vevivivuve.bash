@@ -82,7 +82,7 @@ _vevivivuve() {
   local _vvv_words _vvv_cword
   _vevivivuve_words
   local cur=${_vvv_words[_vvv_cword]}
-  local path=top used=" " w i dashdash=0 want=""
+  local path=top used=" " w i want=""
   local -a helpwords=()
 
   # Walk the words before the cursor through the command tree.
@@ -99,11 +99,9 @@ _vevivivuve() {
         continue
         ;;
     esac
-    if ((!dashdash)) && [[ $w == -?* ]]; then
-      if [[ $w == -- ]]; then
-        dashdash=1
-        continue
-      fi
+    if [[ $w == -?* ]]; then
+      # What follows "--" is a positional value, which no level completes.
+      [[ $w == -- ]] && return 0
       # The option's name: --name of --name=value, -x of -xVALUE.
       local name=$w entry
       if [[ $w == --* ]]; then name=${w%%=*}; else name=${w:0:2}; fi
@@ -126,7 +124,6 @@ _vevivivuve() {
         fi
         if [[ $path == top ]]; then path=$w; else path="$path $w"; fi
         used=" "
-        dashdash=0
         ;;
       cexec) path="cexec:args" ;;
       *) ;;
@@ -153,12 +150,12 @@ _vevivivuve() {
     _vevivivuve_reply_values "$(_vevivivuve_values "$path:$want")" "$cur"
     return 0
   fi
-  if ((!dashdash)) && [[ $cur == --*=* ]]; then
+  if [[ $cur == --*=* ]]; then
     _vevivivuve_reply_values "$(_vevivivuve_values "$path:${cur%%=*}")" "${cur#*=}"
     return 0
   fi
 
-  if ((!dashdash)) && [[ $cur == -* ]]; then
+  if [[ $cur == -* ]]; then
     local entry o opts=""
     for entry in $(_vevivivuve_option_table "$path"); do
       [[ $used == *" ${entry%|*} "* ]] && continue

@@ -1,8 +1,9 @@
 # fish completion for vevivivuve, the command-line client of the morlen admin API.
 #
-# Options are offered only where the grammar accepts them: the connection
-# options before the command, -6/--ip6 after `peers show` and
-# `session show`, the ping options after `ping`, --from after `route get`.
+# Options are offered only where the grammar accepts them, and only until
+# given (each may be given once): the connection options before the command,
+# -6/--ip6 after `peers show` and `session show`, the ping options after
+# `ping`, --from after `route get`.
 
 # Options that take a value, per command path.
 function __vevivivuve_value_opts
@@ -30,16 +31,18 @@ function __vevivivuve_subcommands
     end
 end
 
-# Prints the command path of the words before the cursor: top, cexec,
-# cexec:args, peers, peers show, ping, route, route get, session,
-# session show, util, util key2ip6, ..., help:PATH for `help` followed by the
-# commands named so far, or unknown.
-function __vevivivuve_path
+# Walks the words before the cursor. Prints the command path on the first
+# line: top, cexec, cexec:args, peers, peers show, ping, route, route get,
+# session, session show, util, util key2ip6, ..., help:PATH for `help`
+# followed by the commands named so far, or unknown (nothing can follow, as
+# after "--" outside cexec's arguments, or after a word the grammar refuses).
+# Then the options already given at that level, one a line (-x or --name).
+function __vevivivuve_walk
     set -l tokens (commandline -opc)
     set -e tokens[1]
     set -l path top
+    set -l used
     set -l want 0
-    set -l dashdash 0
     for w in $tokens
         if test $want = 1
             set want 0
@@ -61,11 +64,20 @@ function __vevivivuve_path
             end
             continue
         end
-        if test $dashdash = 0; and string match -qr '^-.' -- $w
+        if string match -qr '^-.' -- $w
             if test $w = --
-                set dashdash 1
-            else if contains -- $w (__vevivivuve_value_opts $path)
+                # What follows is a positional value, which no level completes.
+                echo unknown
+                return
+            end
+            if contains -- $w (__vevivivuve_value_opts $path)
                 set want 1
+            end
+            # The option's name: --name of --name=value, -x of -xVALUE.
+            if string match -q -- '--*' $w
+                set -a used (string replace -r '=.*' '' -- $w)
+            else
+                set -a used (string sub -l 2 -- $w)
             end
             continue
         end
@@ -84,12 +96,32 @@ function __vevivivuve_path
                 else
                     set path "$path $w"
                 end
-                set dashdash 0
+                set used
             case cexec
                 set path cexec:args
         end
     end
+    # An option still waiting for its value is completed as it stands, so
+    # it does not count as given yet.
+    if test $want = 1
+        set -e used[-1]
+    end
     echo $path
+    printf '%s\n' $used
+end
+
+function __vevivivuve_path
+    set -l walk (__vevivivuve_walk)
+    echo $walk[1]
+end
+
+# At command path $argv[1], the option -$argv[2] / --$argv[3] ("" for no
+# short name) is accepted and not yet given: each may be given only once.
+function __vevivivuve_opt
+    set -l walk (__vevivivuve_walk)
+    test "$walk[1]" = $argv[1]; or return 1
+    test -n "$argv[2]"; and contains -- -$argv[2] $walk[2..-1]; and return 1
+    not contains -- --$argv[3] $walk[2..-1]
 end
 
 function __vevivivuve_at
@@ -113,11 +145,11 @@ complete -c vevivivuve -f
 
 # Connection options, before the command.
 set -l top '__vevivivuve_at top'
-complete -c vevivivuve -n $top -s a -l address -x -d 'Remote IP address (either IPv4 or IPv6)'
-complete -c vevivivuve -n $top -s p -l port -x -d 'Remote UDP port'
-complete -c vevivivuve -n $top -s P -l password -x -d 'Connection password for morlen instance'
-complete -c vevivivuve -n $top -s c -l morlenadmin -r -F -d 'Path to config file (~/.morlenadmin used by default)'
-complete -c vevivivuve -n $top -s V -l version -d 'Print version'
+complete -c vevivivuve -n '__vevivivuve_opt top a address' -s a -l address -x -d 'Remote IP address (either IPv4 or IPv6)'
+complete -c vevivivuve -n '__vevivivuve_opt top p port' -s p -l port -x -d 'Remote UDP port'
+complete -c vevivivuve -n '__vevivivuve_opt top P password' -s P -l password -x -d 'Connection password for morlen instance'
+complete -c vevivivuve -n '__vevivivuve_opt top c morlenadmin' -s c -l morlenadmin -r -F -d 'Path to config file (~/.morlenadmin used by default)'
+complete -c vevivivuve -n '__vevivivuve_opt top V version' -s V -l version -d 'Print version'
 complete -c vevivivuve -n __vevivivuve_help_flag -s h -l help -d 'Print help'
 
 # Commands.
@@ -133,21 +165,20 @@ complete -c vevivivuve -n __vevivivuve_help_next -a '(__vevivivuve_help_next)'
 # peers and session.
 complete -c vevivivuve -n '__vevivivuve_at peers' -a show -d 'Show current morlen peers (default)'
 complete -c vevivivuve -n '__vevivivuve_at session' -a show -d 'Show current morlen sessions (default)'
-complete -c vevivivuve -n '__vevivivuve_at "peers show"' -s 6 -l ip6 -d 'Print ipv6 of peers rather than pubkeys'
-complete -c vevivivuve -n '__vevivivuve_at "session show"' -s 6 -l ip6 -d 'Print ipv6 of sessions rather than pubkeys'
+complete -c vevivivuve -n '__vevivivuve_opt "peers show" 6 ip6' -s 6 -l ip6 -d 'Print ipv6 of peers rather than pubkeys'
+complete -c vevivivuve -n '__vevivivuve_opt "session show" 6 ip6' -s 6 -l ip6 -d 'Print ipv6 of sessions rather than pubkeys'
 
 # ping.
-set -l ping '__vevivivuve_at ping'
-complete -c vevivivuve -n $ping -s t -l type -x -a 'router switch getkey lladdr rpath snode' -d 'Send this type of ping message, default: "router"'
-complete -c vevivivuve -n $ping -s r -l resolve -x -a 'session snode default no s n d 0' -d 'resolve the path using this method, default: "default"'
-complete -c vevivivuve -n $ping -s c -l count -x -d 'stop after <count> replies'
-complete -c vevivivuve -n $ping -s l -l length -x -d 'number of data bytes to be sent, default: pattern.len() or zero'
-complete -c vevivivuve -n $ping -s p -l pattern -x -d 'hex data pattern, default: --length random bytes, if length > pattern.len(), pattern is repeated'
-complete -c vevivivuve -n $ping -s v -l verbose -d 'Display additional data, including the entire response in the case of router ping'
+complete -c vevivivuve -n '__vevivivuve_opt ping t type' -s t -l type -x -a 'router switch getkey lladdr rpath snode' -d 'Send this type of ping message, default: "router"'
+complete -c vevivivuve -n '__vevivivuve_opt ping r resolve' -s r -l resolve -x -a 'session snode default no s n d 0' -d 'resolve the path using this method, default: "default"'
+complete -c vevivivuve -n '__vevivivuve_opt ping c count' -s c -l count -x -d 'stop after <count> replies'
+complete -c vevivivuve -n '__vevivivuve_opt ping l length' -s l -l length -x -d 'number of data bytes to be sent, default: pattern.len() or zero'
+complete -c vevivivuve -n '__vevivivuve_opt ping p pattern' -s p -l pattern -x -d 'hex data pattern, default: --length random bytes, if length > pattern.len(), pattern is repeated'
+complete -c vevivivuve -n '__vevivivuve_opt ping v verbose' -s v -l verbose -d 'Display additional data, including the entire response in the case of router ping'
 
 # route.
 complete -c vevivivuve -n '__vevivivuve_at route' -a get -d 'Get the route to a given destination'
-complete -c vevivivuve -n '__vevivivuve_at "route get"' -l from -x -a 'session snode' -d 'Ask only the session table or only the supernode'
+complete -c vevivivuve -n '__vevivivuve_opt "route get" "" from' -l from -x -a 'session snode' -d 'Ask only the session table or only the supernode'
 
 # util.
 set -l util '__vevivivuve_at util'

@@ -65,13 +65,21 @@ CASES = [
     ("vevivivuve route help -", set()),
     ("vevivivuve cexec Core_pid --", set()),
     ("vevivivuve bogus ", set()),
-]
-
-# bash alone hides the options already given (each may be given only once).
-BASH_ONLY_CASES = [
+    # After "--" only positional values may follow: no command, no option.
+    ("vevivivuve -- ", set()),
+    ("vevivivuve -p 1 -- ", set()),
+    ("vevivivuve peers -- ", set()),
+    ("vevivivuve util -- ", set()),
+    ("vevivivuve ping -- -", set()),
+    # Options already given at a level are not offered again (each may be
+    # given only once); those of another level do not count.
     ("vevivivuve -p 11234 -P x -", TOP_OPTS - {"-p", "--port", "-P", "--password"}),
     ("vevivivuve --port=1 -a1.2.3.4 -", TOP_OPTS - {"-p", "--port", "-a", "--address"}),
     ("vevivivuve ping fc00::1 -p 0a0b -", PING_OPTS - {"-p", "--pattern"}),
+    ("vevivivuve -p 1 ping -v -", PING_OPTS - {"-v", "--verbose"}),
+    ("vevivivuve ping -v -t ", PING_TYPES),
+    ("vevivivuve peers show -6 -", {"-h", "--help"}),
+    ("vevivivuve route get --from snode x -", {"-h", "--help"}),
 ]
 
 
@@ -127,7 +135,7 @@ class BashCompletion(unittest.TestCase):
             raise unittest.SkipTest("bash is not installed")
 
     def test_offers_words_valid_at_the_cursor(self):
-        for line, expected in CASES + BASH_ONLY_CASES:
+        for line, expected in CASES:
             with self.subTest(line=line):
                 self.assertEqual(bash_complete(line), expected)
 
