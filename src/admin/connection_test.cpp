@@ -283,7 +283,7 @@ TEST_F(ConnectionTest, BadAddresses) {
   for (const std::string& addr :
        {"localhost"s, "[::1]"s, "127.0.0.1:11234"s, "127.1"s, ""s, "127.0.0.1\0junk"s, "::1%"s,
         "::1%junk/64"s, "::1%no-such-interface"s, "::1%99999999999"s, "::1%2147483648"s,
-        "::1%4294967295"s, "::1%-1"s, "127.0.0.1%lo"s}) {
+        "::1%4294967295"s, "::1%-1"s, "::1%1junk"s, "127.0.0.1%lo"s}) {
     SCOPED_TRACE(addr);
     auto conn = run(ctx_, connect(ctx_.get_executor(), opts_from_args(addr, 1, {}, {})));
     ASSERT_FALSE(conn.ok());

@@ -45,21 +45,11 @@ class FileDescriptor {
   int fd_;
 };
 
-// The names the JSON reader gives, after "; expected ", to what it expected
-// where a syntax error stopped it.
-constexpr std::string_view kExpectedTokens[] = {"true literal",
-                                                "false literal",
-                                                "null literal",
-                                                "string literal",
-                                                "number literal",
-                                                "'['",
-                                                "'{'",
-                                                "']'",
-                                                "'}'",
-                                                "':'",
-                                                "','",
-                                                "end of input",
-                                                "'[', '{', or a literal"};
+// What the JSON reader can say it expected, after "; expected ", where its
+// scanner could not read a token: a key, the ':' after it, the end of an
+// object or an array, or the end of the input.
+constexpr std::string_view kExpectedTokens[] = {"string literal", "':'", "'}'", "']'",
+                                                "end of input"};
 
 // A SAX handler that fills an Opts from the top-level object, refusing a key
 // repeated in any object and any value of the wrong JSON type.

@@ -235,6 +235,32 @@ TEST_F(OptionsTest, BadConfigFileMessagesDoNotShowThePassword) {
   }
 }
 
+// A syntax error the reader's scanner meets keeps its wording, line, column
+// and what was expected there (the token read is left out), without the
+// library's tag.
+TEST_F(OptionsTest, SyntaxErrorsNameWhatWasExpected) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"addr": "1.2.3.4"} x)",
+       "column 21: syntax error while parsing value - "
+       "invalid literal; expected end of input"},
+      {R"({"addr" x})",
+       "column 9: syntax error while parsing object separator - "
+       "invalid literal; expected ':'"},
+      {R"({"x": [1 x]})",
+       "column 10: syntax error while parsing array - "
+       "invalid literal; expected ']'"},
+      {R"({"password": "hunter2" x})",
+       "column 24: syntax error while parsing object - "
+       "invalid literal; expected '}'"},
+  };
+  for (const auto& [content, detail] : cases) {
+    auto result = load(opts_from_args({}, {}, {}, write("bad.json", std::string(content))));
+    ASSERT_FALSE(result.ok()) << content;
+    EXPECT_EQ(result.error().message(),
+              "Bad config file: JSON parse error: parse error at line 1, " + std::string(detail));
+  }
+}
+
 TEST_F(OptionsTest, UnreadableFilesAreReadErrors) {
   const std::string large = write("large.json", std::string(kMaxConfigFileSize + 1, ' '));
   struct Case {

@@ -169,6 +169,8 @@ TEST(Grammar, UsageErrorsDoNotPrintWhatWasTypedWithAnOption) {
       {{"ping", "-vXhunter2", "x"}, "error: unexpected argument '-X' found"},
       {{"peers", "-\u00fchunter2"}, "error: unexpected argument '-\u00fc' found"},
       {{"cexec", "-Phunter2"}, "error: unexpected argument '-P' found"},
+      {{"ping", "---password=hunter2"}, "error: unexpected argument '---password' found"},
+      {{"peers", "-Px"}, "error: unexpected argument '-P' found"},
       {{"help", "-Phunter2"}, "error: unrecognized subcommand '-P'"},
       {{"-P", "hunter2\xFF", "peers"}, "error: invalid UTF-8 was detected in argument 2 of"},
   };

@@ -197,6 +197,23 @@ class Tables(unittest.TestCase):
             self.assertIn(s.functions_called().count("SessionManager_sessionStats"),
                           range(270, 290))
 
+    def test_session_records_have_a_byte_limit_of_their_own(self):
+        # The handles' answers (about 10 MB here, under their own 16 MiB)
+        # do not count against the 16 MiB of the statistics answers.
+        faults = {"faults": {
+            "SessionManager_getHandles": [
+                {"when": {"page": 150}, "patch": {"handles": [3601] * 400, "more": None}},
+                {"mode": "huge", "patch": {"handles": [], "more": 1}}],
+            "SessionManager_sessionStats": {"patch": {"state": "x" * 60000}},
+        }}
+        with self.sim(faults) as s:
+            r = run(s.args("session"), timeout=120)
+            self.assertEqual(
+                (r.status, r.out, r.err),
+                (1, "", "vevivivuve: SessionManager_sessionStats still had more after 16 MiB\n"))
+            self.assertIn(s.functions_called().count("SessionManager_sessionStats"),
+                          range(270, 290))
+
     def test_nothing_to_show(self):
         faults = {"faults": {
             "InterfaceController_peerStats": {"patch": {"peers": [], "more": None}},
