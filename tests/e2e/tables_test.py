@@ -185,34 +185,26 @@ class Tables(unittest.TestCase):
         # Each session takes a call of its own: a daemon that hands out many
         # handles, each with a full datagram of statistics, is stopped once
         # those answers pass 16 MiB (about 280 of these), not held in memory.
-        faults = {"faults": {
-            "SessionManager_getHandles": {"patch": {"handles": [3601] * 400, "more": None}},
-            "SessionManager_sessionStats": {"patch": {"state": "x" * 60000}},
-        }}
-        with self.sim(faults) as s:
-            r = run(s.args("session"), timeout=120)
-            self.assertEqual(
-                (r.status, r.out, r.err),
-                (1, "", "vevivivuve: SessionManager_sessionStats still had more after 16 MiB\n"))
-            self.assertIn(s.functions_called().count("SessionManager_sessionStats"),
-                          range(270, 290))
-
-    def test_session_records_have_a_byte_limit_of_their_own(self):
-        # The handles' answers (about 10 MB here, under their own 16 MiB)
-        # do not count against the 16 MiB of the statistics answers.
-        faults = {"faults": {
-            "SessionManager_getHandles": [
-                {"when": {"page": 150}, "patch": {"handles": [3601] * 400, "more": None}},
-                {"mode": "huge", "patch": {"handles": [], "more": 1}}],
-            "SessionManager_sessionStats": {"patch": {"state": "x" * 60000}},
-        }}
-        with self.sim(faults) as s:
-            r = run(s.args("session"), timeout=120)
-            self.assertEqual(
-                (r.status, r.out, r.err),
-                (1, "", "vevivivuve: SessionManager_sessionStats still had more after 16 MiB\n"))
-            self.assertIn(s.functions_called().count("SessionManager_sessionStats"),
-                          range(270, 290))
+        # The handles' own answers (about 10 MB in the second case, under
+        # their own 16 MiB) do not count against it.
+        handles = {"patch": {"handles": [3601] * 400, "more": None}}
+        for name, handle_rules in [
+                ("one page of handles", handles),
+                ("after 150 full pages", [{"when": {"page": 150}, **handles},
+                                          {"mode": "huge",
+                                           "patch": {"handles": [], "more": 1}}])]:
+            faults = {"faults": {
+                "SessionManager_getHandles": handle_rules,
+                "SessionManager_sessionStats": {"patch": {"state": "x" * 60000}},
+            }}
+            with self.subTest(name), self.sim(faults) as s:
+                r = run(s.args("session"), timeout=120)
+                self.assertEqual(
+                    (r.status, r.out, r.err),
+                    (1, "",
+                     "vevivivuve: SessionManager_sessionStats still had more after 16 MiB\n"))
+                self.assertIn(s.functions_called().count("SessionManager_sessionStats"),
+                              range(270, 290))
 
     def test_nothing_to_show(self):
         faults = {"faults": {
