@@ -493,7 +493,7 @@ std::string shown_item(const std::string& level, std::string_view item) {
       // One character, all of its bytes (the items are valid UTF-8).
       std::size_t end = i + 1;
       while (end < item.size() && (static_cast<unsigned char>(item[end]) & 0xC0) == 0x80) ++end;
-      const std::string name = "-" + std::string(item.substr(i, end - i));
+      std::string name = "-" + std::string(item.substr(i, end - i));
       if (!is_flag_kind(kind_at(level, name))) return name;
       i = end;
     }

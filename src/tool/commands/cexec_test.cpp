@@ -40,7 +40,7 @@ TEST(Cexec, ALongListingIsWrittenInPiecesOfWholeLines) {
   ASSERT_GT(pieces.size(), 1u);
   std::size_t at = 0;
   for (const std::size_t size : pieces) {
-    EXPECT_LE(size, 64u * 1024 + line.size());
+    EXPECT_LE(size, std::size_t{64} * 1024 + line.size());
     at += size;
     EXPECT_EQ(text[at - 1], '\n');
   }
