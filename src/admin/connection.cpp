@@ -15,6 +15,7 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -37,6 +38,19 @@ struct CallLimit {
   bool expired = false;
 };
 
+// An answer taken by an exchange: its request's number, and its size and
+// hash, which tell a second copy of the same datagram from another answer
+// carrying that number.
+struct TakenAnswer {
+  std::uint64_t txid = 0;
+  std::size_t size = 0;
+  std::size_t hash = 0;
+  bool used = false;
+};
+
+// How many request numbers back a second copy of an answer is recognised.
+constexpr std::size_t kTakenSlots = 1024;
+
 struct Connection::State {
   State(const asio::any_io_executor& executor, std::string pass, std::uint64_t seed)
       : socket(executor),
@@ -44,7 +58,8 @@ struct Connection::State {
         timer(executor),
         txid_counter(seed),
         password(std::move(pass)),
-        receive_buffer(kReceiveBufferSize) {}
+        receive_buffer(kReceiveBufferSize),
+        taken(kTakenSlots) {}
 
   asio::ip::udp::socket socket;
   AsyncLock lock;
@@ -68,10 +83,10 @@ struct Connection::State {
   // The request numbers of such exchanges, the latest kMaxAbandoned of them,
   // oldest first: a late answer to one of them is skipped.
   std::vector<std::uint64_t> abandoned;
-  // The answer taken last, as received, and its request's number: a second
-  // copy of it is skipped.
-  std::string last_answer;
-  std::optional<std::uint64_t> last_answer_txid;
+  // What is kept of each answer taken, in the slot of its request's number
+  // modulo kTakenSlots: a second copy of it, arriving while a later request
+  // of the latest kTakenSlots waits, is skipped.
+  std::vector<TakenAnswer> taken;
   std::uint64_t answer_bytes = 0;
 };
 
@@ -148,15 +163,27 @@ void remember_abandoned(State& state, std::uint64_t txid) {
   state.abandoned.push_back(txid);
 }
 
+void remember_taken(State& state, std::uint64_t txid, std::string_view bytes) {
+  state.taken[txid % kTakenSlots] = {txid, bytes.size(), std::hash<std::string_view>{}(bytes),
+                                     true};
+}
+
 // True when `answer`, received as `bytes` while the request numbered `own`
 // waits, belongs to an earlier request and may be passed over: a late answer
-// to an abandoned request, or a second copy of the answer taken last. Any
-// other earlier number is the daemon's fault and fails the check of `own`.
+// to an abandoned request, or a second copy of an answer taken for one of
+// the latest kTakenSlots request numbers. Any other earlier number is the
+// daemon's fault and fails the check of `own`.
 bool is_stale_answer(const State& state, const Dict& answer, std::string_view bytes,
                      std::uint64_t own) {
   const std::optional<std::uint64_t> txid = answer_txid_number(answer);
   if (!txid || *txid == own) return false;
-  if (txid == state.last_answer_txid && bytes == state.last_answer) return true;
+  if (own - *txid <= kTakenSlots) {  // wraps to a large number when *txid > own
+    const TakenAnswer& taken = state.taken[*txid % kTakenSlots];
+    if (taken.used && taken.txid == *txid && taken.size == bytes.size() &&
+        taken.hash == std::hash<std::string_view>{}(bytes)) {
+      return true;
+    }
+  }
   return std::ranges::find(state.abandoned, *txid) != state.abandoned.end();
 }
 
@@ -270,8 +297,7 @@ asio::awaitable<CallResult> exchange(State& state, Deadline& deadline, const std
     if (is_stale_answer(state, *answer, datagram, txid)) continue;
     if (auto ok = check_txid(*answer, txid_text); !ok) co_return std::move(ok).error();
     state.unclean.reset();  // the answer to this request was taken
-    state.last_answer.assign(datagram);
-    state.last_answer_txid = txid;
+    remember_taken(state, txid, datagram);
     state.answer_bytes += received;
     if (auto ok = check_error_field(*answer); !ok) co_return std::move(ok).error();
     co_return answer;

@@ -23,10 +23,11 @@
 // are discarded before the next send; and while waiting, a dict answer is
 // skipped (the wait goes on within the same time limit) when its "txid" is
 // the number of such an exchange (one of the latest 1024), or when it is a
-// byte-for-byte second copy of the answer taken last. Any other answer is
-// checked as it is: txid, then "error"; so a daemon that answers with the
-// number of an earlier, answered request fails the call at once with
-// BrokenTx. A connection-refused report
+// second copy of the answer taken for one of the latest 1024 request numbers
+// (the same size and hash of its bytes). Any other answer is checked as it
+// is: txid, then "error"; so a daemon that answers with the number of an
+// earlier, answered request something other than that answer fails the call
+// at once with BrokenTx. A connection-refused report
 // (the daemon's port is closed) fails the call at once with NetworkOperation.
 //
 // The time limit covers the wait for the lock, both exchanges of an

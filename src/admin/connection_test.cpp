@@ -438,6 +438,35 @@ TEST_F(ConnectionTest, LateAnswersDoNotPoisonLaterCalls) {
   ASSERT_TRUE(after.ok()) << after.error().message();
 }
 
+// A second copy of an answer is skipped however many calls came between, as
+// long as its number is one of the latest 1024; an older one is a daemon
+// fault like any other earlier number.
+TEST_F(ConnectionTest, SecondCopiesOfRecentAnswersAreSkipped) {
+  std::string kept;   // the answer to "Keep"
+  std::string ahead;  // sent ahead of the answer to the next request
+  FakeDaemon daemon(ctx_, [&](const Dict& request) {
+    std::vector<std::string> replies = healthy(request);
+    if (function_of(request) == "Keep") kept = replies.back();
+    if (!ahead.empty()) replies.insert(replies.begin(), std::exchange(ahead, {}));
+    return replies;
+  });
+  Connection conn = open_ok(daemon, "pw");  // a call takes two numbers: cookie, request
+  ASSERT_TRUE(invoke_now(conn, "Keep").ok());
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(invoke_now(conn, "Foo").ok());
+  ahead = kept;  // 21 numbers back
+  auto skipped = invoke_now(conn, "Foo");
+  EXPECT_TRUE(skipped.ok()) << skipped.error().message();
+  for (int i = 0; i < 500; ++i) ASSERT_TRUE(invoke_now(conn, "Foo").ok());
+  ahead = kept;  // 1023 numbers back
+  auto still_skipped = invoke_now(conn, "Foo");
+  EXPECT_TRUE(still_skipped.ok()) << still_skipped.error().message();
+  ahead = kept;  // 1025 numbers back
+  auto forgotten = invoke_now(conn, "Foo");
+  ASSERT_FALSE(forgotten.ok());
+  EXPECT_TRUE(forgotten.error().message().starts_with("Broken txid: sent "))
+      << forgotten.error().message();
+}
+
 // Only the latest 1024 abandoned requests are remembered: a late answer to
 // an older one is a daemon fault like any other earlier number.
 TEST_F(ConnectionTest, RemembersTheLatestAbandonedRequests) {
