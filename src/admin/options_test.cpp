@@ -119,6 +119,8 @@ TEST_F(OptionsTest, ResolvesCommandLineAndFile) {
   const std::string missing = (dir_ / "missing.json").string();
   const std::string port_minus_zero = write("port_minus_zero.json", R"({"port": -0})");
   const std::string port_max = write("port_max.json", R"({"port": 65535})");
+  const std::string nulls =
+      write("nulls.json", R"({"addr": null, "port": null, "password": null, "anon": false})");
   // Exactly at the size limit: still read.
   std::string at_limit = R"({"port": 1})";
   at_limit.resize(kMaxConfigFileSize, ' ');
@@ -154,6 +156,8 @@ TEST_F(OptionsTest, ResolvesCommandLineAndFile) {
        resolved("10.0.0.9", 11234, kDefaultPw)},
       {"-0 is the port 0", opts_from_args({}, {}, {}, port_minus_zero), "",
        resolved("127.0.0.1", 0, kDefaultPw, port_minus_zero)},
+      {"null counts as absent", opts_from_args("10.0.0.9", 5000, "pw", nulls), "",
+       resolved("127.0.0.1", 11234, kDefaultPw, nulls)},
       {"65535 is a port", opts_from_args({}, {}, {}, port_max), "",
        resolved("127.0.0.1", 65535, kDefaultPw, port_max)},
       {"a file of exactly the size limit", opts_from_args({}, {}, {}, largest), "",
