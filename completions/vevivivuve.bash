@@ -105,6 +105,11 @@ _vevivivuve() {
       # The option's name: --name of --name=value, -x of -xVALUE.
       local name=$w entry
       if [[ $w == --* ]]; then name=${w%%=*}; else name=${w:0:2}; fi
+      # Help and version are answered whatever follows them.
+      case $name in
+        -h | --help) return 0 ;;
+        -V | --version) [[ $path == top ]] && return 0 ;;
+      esac
       for entry in $(_vevivivuve_option_table "$path"); do
         if [[ "|$entry|" == *"|$name|"* ]]; then
           used+="${entry%|*} "
@@ -150,9 +155,17 @@ _vevivivuve() {
     _vevivivuve_reply_values "$(_vevivivuve_values "$path:$want")" "$cur"
     return 0
   fi
-  if [[ $cur == --*=* ]]; then
+  if [[ $cur == --*=* || $cur == -[!-]=* ]]; then
     _vevivivuve_reply_values "$(_vevivivuve_values "$path:${cur%%=*}")" "${cur#*=}"
     return 0
+  fi
+  # A value typed onto its short option (-tsw): the whole word is replaced.
+  if [[ $cur == -[!-]?* ]]; then
+    local values=$(_vevivivuve_values "$path:${cur:0:2}")
+    if [[ -n $values && $values != "@file" ]]; then
+      COMPREPLY=($(compgen -P "${cur:0:2}" -W "$values" -- "${cur:2}"))
+      return 0
+    fi
   fi
 
   if [[ $cur == -* ]]; then

@@ -70,6 +70,13 @@ function __vevivivuve_walk
                 echo unknown
                 return
             end
+            # Help and version are answered whatever follows them.
+            if contains -- $w -h --help; or begin
+                    test $path = top; and contains -- $w -V --version
+                end
+                echo unknown
+                return
+            end
             if contains -- $w (__vevivivuve_value_opts $path)
                 set want 1
             end

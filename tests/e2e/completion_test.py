@@ -80,6 +80,21 @@ CASES = [
     ("vevivivuve ping -v -t ", PING_TYPES),
     ("vevivivuve peers show -6 -", {"-h", "--help"}),
     ("vevivivuve route get --from snode x -", {"-h", "--help"}),
+    # A value typed onto its short option.
+    ("vevivivuve ping -tsw", {"-tswitch"}),
+    ("vevivivuve ping -v -rd", {"-rd", "-rdefault"}),
+    # Help and version are answered whatever follows them.
+    ("vevivivuve -h ", set()),
+    ("vevivivuve -V -", set()),
+    ("vevivivuve ping --help -", set()),
+    ("vevivivuve ping -p -h -", PING_OPTS - {"-p", "--pattern"}),  # -h is the pattern
+]
+
+# Bash only: fish reads "-t=sw" as the value "=sw".
+BASH_CASES = [
+    ("vevivivuve ping -t=", PING_TYPES),
+    ("vevivivuve ping -r=s", {"session", "snode", "s"}),
+    ("vevivivuve -p 1 ping -t=sw", {"switch"}),
 ]
 
 
@@ -135,7 +150,7 @@ class BashCompletion(unittest.TestCase):
             raise unittest.SkipTest("bash is not installed")
 
     def test_offers_words_valid_at_the_cursor(self):
-        for line, expected in CASES:
+        for line, expected in CASES + BASH_CASES:
             with self.subTest(line=line):
                 self.assertEqual(bash_complete(line), expected)
 
