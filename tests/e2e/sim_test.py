@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import SIM  # noqa: E402
+from harness import SIM, Sim, run  # noqa: E402
 
 
 class SimCommandLine(unittest.TestCase):
@@ -35,6 +35,32 @@ class SimCommandLine(unittest.TestCase):
             for args, expected in cases:
                 with self.subTest(args=args):
                     self.assertEqual(self.status(*args), expected)
+
+
+class SimTools(unittest.TestCase):
+    def test_printed_key_pairs_agree_with_the_key_utilities(self):
+        r = subprocess.run([SIM, "--print-keys", "3"], stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=30)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        rows = [line.split() for line in r.stdout.splitlines()]
+        self.assertEqual(len(rows), 3)
+        for private, public, ip6 in rows:
+            with self.subTest(public=public):
+                self.assertTrue(ip6.startswith("fc"))
+                self.assertEqual(run(["util", "priv2pub", private]).out, public + "\n")
+                self.assertEqual(run(["util", "key2ip6", public]).out, f"{public} {ip6}\n")
+
+    def test_page_size_option_overrides_the_scenario(self):
+        with Sim(extra=["--password", ""]) as s:
+            expected = run(s.args("peers", "show"))
+        self.assertEqual(expected.status, 0)
+        rows = len(expected.out.splitlines())  # one a peer, no header
+        with Sim(extra=["--password", "", "--page-size", "peers=1"]) as s:
+            r = run(s.args("peers", "show"))
+            pages = [c["args"]["page"] for c in s.calls()
+                     if c["q"] == "InterfaceController_peerStats"]
+        self.assertEqual((r.status, r.out), (0, expected.out))
+        self.assertEqual(pages, list(range(rows)))
 
 
 if __name__ == "__main__":
