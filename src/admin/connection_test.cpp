@@ -467,6 +467,37 @@ TEST_F(ConnectionTest, SecondCopiesOfRecentAnswersAreSkipped) {
       << forgotten.error().message();
 }
 
+// A datagram with an earlier number is skipped only when it is the very
+// answer taken for it: the same size and number but other bytes is a fault.
+TEST_F(ConnectionTest, ChangedCopyOfAnEarlierAnswerIsBrokenTx) {
+  std::string marked;  // the answer to "Mark"
+  std::string ahead;   // sent ahead of the answer to the next request
+  FakeDaemon daemon(ctx_, [&](const Dict& request) {
+    std::vector<std::string> replies;
+    if (!ahead.empty()) replies.push_back(std::exchange(ahead, {}));
+    if (function_of(request) == "Mark") {
+      Dict entries;
+      entries.emplace("v", Value("a"));
+      marked = answer(request, std::move(entries));
+      replies.push_back(marked);
+    } else {
+      replies.push_back(healthy(request).back());
+    }
+    return replies;
+  });
+  Connection conn = open_ok(daemon, std::nullopt);
+  ASSERT_TRUE(invoke_now(conn, "Mark").ok());
+  ahead = marked;
+  auto same = invoke_now(conn, "Foo");
+  EXPECT_TRUE(same.ok()) << same.error().message();
+  ahead = marked;
+  ahead[ahead.find("1:a") + 2] = 'b';
+  auto changed = invoke_now(conn, "Foo");
+  ASSERT_FALSE(changed.ok());
+  EXPECT_TRUE(changed.error().message().starts_with("Broken txid: sent "))
+      << changed.error().message();
+}
+
 // Only the latest 1024 abandoned requests are remembered: a late answer to
 // an older one is a daemon fault like any other earlier number.
 TEST_F(ConnectionTest, RemembersTheLatestAbandonedRequests) {
