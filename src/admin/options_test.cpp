@@ -115,7 +115,8 @@ TEST_F(OptionsTest, ResolvesCommandLineAndFile) {
   const std::string anon_pw = write("anon_pw.json", R"({"anon": true, "password": "pw"})");
   const std::string extra = write(
       "extra.json", R"({"addr": "::1", "port": 9, "morlenadminPath": "/elsewhere", "x": [1, {}],
-                        "y": {"port": "not read"}, "password": null})");
+                        "y": {"port": "not read", "anon": null}, "password": null,
+                        "z": [true, null, -1, 2.5, "s"], "t": false, "u": 1.5, "v": -2})");
   const std::string missing = (dir_ / "missing.json").string();
   const std::string port_minus_zero = write("port_minus_zero.json", R"({"port": -0})");
   const std::string port_max = write("port_max.json", R"({"port": 65535})");
