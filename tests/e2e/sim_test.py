@@ -1,4 +1,4 @@
-"""morlen-sim's own command line: the exit statuses its README and manual page give."""
+"""morlen-sim's own command line: its exit statuses, --print-keys and --page-size."""
 
 import os
 import subprocess
