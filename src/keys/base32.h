@@ -5,10 +5,11 @@
 // bits 5i..5i+4 of it, lowest bit first, so 32 bytes give 52 characters.
 // Encoding writes lower case; decoding also accepts the upper-case letters.
 //
-// Decoding n characters yields floor(5n / 8) bytes. It works on bytes, not
-// Unicode characters: positions are byte indices. Checks run in this order:
+// Decoding n characters yields floor(5n / 8) bytes. Checks run in this order:
 // the length (n mod 8 of 1, 3 or 6 is refused), each character in turn, and
-// the bits beyond the last whole byte, which must be zero.
+// the bits beyond the last whole byte, which must be zero. Lengths and
+// positions count UTF-8 characters, so "\xc3\xa9" (one character) fails on
+// its length; for ASCII text, the only text that decodes, they are bytes.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +27,7 @@ namespace vvv {
 struct Base32Error {
   enum Kind { InvalidLength, InvalidSymbol, NonZeroTrailingBits };
   Kind kind;
-  // InvalidLength: n - 1; InvalidSymbol: index of the first bad byte;
+  // InvalidLength: n - 1; InvalidSymbol: index of the first bad character;
   // NonZeroTrailingBits: index of the last character.
   std::size_t position;
 

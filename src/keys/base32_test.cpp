@@ -80,11 +80,22 @@ TEST(Keys, Base32ReportsFailureKindAndPosition) {
       // symbol is still named, in the first group or in a later one.
       {"00000a00", "invalid symbol at 5"},
       {"0000000000a0000i", "invalid symbol at 10"},
-      {"00000000\xff" "0000000", "invalid symbol at 8"},
+      {"00000000\xff"
+       "0000000",
+       "invalid symbol at 8"},
       {"e0", "invalid symbol at 0"},
       {"i0o0", "invalid symbol at 0"},
       {"0.", "invalid symbol at 1"},
-      {"\xc3\xa9", "invalid symbol at 0"},
+      // Lengths and positions count UTF-8 characters, not bytes.
+      {"\xc3\xa9", "invalid length at 0"},
+      {"b\xc3\xa9", "invalid symbol at 1"},
+      {"\xc3\xa9\xc3\xa9\xc3\xa9", "invalid length at 2"},
+      {"00\xe6\x97\xa5", "invalid length at 2"},
+      {"\xc3\xa9\xc3\xa9" + std::string(50, '0'), "invalid symbol at 0"},
+      {"0000000\xf0\x9f\x94\x91"
+       "000000000b",
+       "invalid symbol at 7"},
+      {"0\x80", "invalid symbol at 1"},  // a stray continuation byte is a character
       {"08", "non-zero trailing bits at 1"},
       {"z", "invalid length at 0"},
       {"zz", "non-zero trailing bits at 1"},

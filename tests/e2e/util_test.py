@@ -41,6 +41,8 @@ class Key2Ip6(unittest.TestCase):
             ([KEY[:51] + "2.k"],
              f"argument 0 [{KEY[:51]}2.k]: invalid key format: non-zero trailing bits at 51"),
             (["é" * 54], f"argument 0 [{'é' * 54}]: invalid key format: missing \".k\" suffix"),
+            # 54 characters in 56 bytes: positions count characters.
+            (["éé" + KEY[2:]], f"argument 0 [éé{KEY[2:]}]: invalid key format: invalid symbol at 0"),
             ([""], "argument 0 [] is too short to be a valid public key"),
         ]
         for args, message in cases:
