@@ -7,8 +7,10 @@
 // Dict. Fractions, null and out-of-range integers are refused.
 //
 // The reverse direction (for the request log) writes byte strings that are
-// valid UTF-8 as JSON strings and others as {"hex": "..."}, so a logged value
-// reads back as the same value.
+// valid UTF-8 as JSON strings and others as {"hex": "..."}. It is meant for
+// reading, not for reading back: a Dict whose only key is "hex" holding a
+// string looks like a hex byte string, and Dict keys that are not UTF-8 are
+// written with U+FFFD in place of their bad bytes.
 //
 // A Patch is a JSON merge patch over an answer Dict: an object (other than a
 // hex object) merges key by key into a Dict (turning a non-Dict into one), a

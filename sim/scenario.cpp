@@ -346,7 +346,8 @@ namespace {
 
 // Key i comes from a generator seeded with (seed, i), so the keys do not
 // depend on how the work is split. The search for keys with fc addresses
-// takes about 256 double SHA-512 rounds per key, so it runs on every core.
+// takes about 256 double SHA-512 rounds per key, so it runs on one thread
+// per core, up to 8.
 std::vector<KeyBytes> synthetic_keys(std::size_t count, std::uint64_t seed) {
   std::vector<KeyBytes> keys(count);
   const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
@@ -375,16 +376,24 @@ void generate_nodes(Scenario& scenario, std::int64_t peers, std::int64_t session
                                               0xFF600003, 0xFF300001, 0xFF100002, 0xFFFF0001};
   std::mt19937_64 rng(seed);
   std::set<std::uint64_t> labels;
-  std::uint32_t next_handle = 1;
+  std::set<std::uint32_t> handles;
   for (const auto& node : scenario.nodes) {
     labels.insert(node.label);
-    if (node.session) next_handle = std::max(next_handle, node.session->handle + 1);
+    if (node.session) handles.insert(node.session->handle);
   }
   std::uint64_t next_label = 0x100;
   const auto fresh_label = [&] {
     while (labels.count(next_label)) ++next_label;
     labels.insert(next_label);
     return next_label;
+  };
+  // Handles follow the scenario's greatest one; past 4294967295 they wrap
+  // round to 0 and skip the handles the scenario's nodes hold.
+  std::uint32_t next_handle = handles.empty() ? 1 : *handles.rbegin() + 1;
+  const auto fresh_handle = [&] {
+    while (handles.count(next_handle)) ++next_handle;
+    handles.insert(next_handle);
+    return next_handle++;
   };
   const std::int64_t total = std::max(peers, sessions);
   const std::vector<KeyBytes> keys = synthetic_keys(static_cast<std::size_t>(total), seed);
@@ -409,7 +418,7 @@ void generate_nodes(Scenario& scenario, std::int64_t peers, std::int64_t session
     }
     if (i < sessions) {
       Session session;
-      session.handle = next_handle++;
+      session.handle = fresh_handle();
       session.send_handle = static_cast<std::uint32_t>(rng());
       session.state = kStates[rng() % std::size(kStates)];
       session.metric = kMetrics[rng() % std::size(kMetrics)];

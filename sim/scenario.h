@@ -110,9 +110,11 @@ Result<Scenario> load_scenario_file(const std::string& path);
 // Appends max(peers, sessions) synthetic nodes: `peers` of them with peer
 // links and `sessions` with sessions, keys with fc addresses drawn from
 // generators seeded with `seed` (the same seed gives the same network),
-// labels and handles that do not collide with the existing nodes, and varied
-// states, rates and metrics. The key search uses all cores (about 256 double
-// SHA-512 rounds per key); the scenario is not shared while this runs.
+// labels and handles that do not collide with the existing nodes (handles
+// follow the greatest existing one, wrapping round past 4294967295), and
+// varied states, rates and metrics. The key search runs on one thread per
+// core, up to 8 (about 256 double SHA-512 rounds per key); the scenario is
+// not shared while this runs.
 void generate_nodes(Scenario& scenario, std::int64_t peers, std::int64_t sessions,
                     std::uint64_t seed);
 

@@ -116,5 +116,17 @@ TEST_F(SimScenario, GeneratedNodesAreDistinctAndAvoidExistingOnes) {
   EXPECT_EQ(again->nodes.back().key, s->nodes.back().key);
 }
 
+TEST_F(SimScenario, GeneratedHandlesWrapRoundPastTheExistingOnes) {
+  const json a = {{"key", kKeyA}, {"path", "0000.0000.0000.0013"}, {"session", {{"handle", 3}}}};
+  const json b = {
+      {"key", kKeyB}, {"path", "0000.0000.0000.0015"}, {"session", {{"handle", 4294967294U}}}};
+  auto s = parse_scenario(json{{"nodes", json::array({a, b})}});
+  ASSERT_TRUE(s.ok());
+  generate_nodes(*s, 0, 6, 1);
+  std::vector<std::uint32_t> handles;
+  for (const auto& node : s->nodes) handles.push_back(node.session->handle);
+  EXPECT_EQ(handles, (std::vector<std::uint32_t>{3, 4294967294U, 4294967295U, 0, 1, 2, 4, 5}));
+}
+
 }  // namespace
 }  // namespace vvv::sim

@@ -16,19 +16,21 @@
 // Calls on one Connection may overlap; they must all run on the executor
 // (thread or strand) that ran connect.
 //
-// A call sends one datagram and takes one answer datagram (at most 65535
-// bytes). Late answers to earlier, abandoned calls do not poison later ones:
-// after an exchange that did not take the answer to its request (time-out,
-// network or protocol failure, foreign txid), the datagrams already waiting
-// are discarded before the next send; and while waiting, a dict answer is
-// skipped (the wait goes on within the same time limit) when its "txid" is
-// the number of such an exchange (one of the latest 1024), or when it is a
-// second copy of the answer taken for one of the latest 1024 request numbers
-// (the same size and hash of its bytes). Any other answer is checked as it
-// is: txid, then "error"; so a daemon that answers with the number of an
-// earlier, answered request something other than that answer fails the call
-// at once with BrokenTx. A connection-refused report
-// (the daemon's port is closed) fails the call at once with NetworkOperation.
+// A plain call sends one datagram and takes one answer datagram (at most
+// 65535 bytes); an authenticated call makes two such exchanges, the cookie
+// request and then the request itself. Late answers to earlier, abandoned
+// calls do not poison later ones: after an exchange that did not take the
+// answer to its request (time-out, network or protocol failure, foreign
+// txid), the datagrams already waiting are discarded before the next send;
+// and while waiting, a dict answer is skipped (the wait goes on within the
+// same time limit) when its "txid" is the number of such an exchange (one of
+// the latest 1024), or when it is a second copy of the answer taken for one
+// of the latest 1024 request numbers (the same size and hash of its bytes).
+// Any other answer is checked as it is: txid, then "error"; so a daemon that
+// answers with the number of an earlier, answered request something other
+// than that answer fails the call at once with BrokenTx. A connection-refused
+// report (the daemon's port is closed) fails the call at once with
+// NetworkOperation.
 //
 // The time limit covers the wait for the lock, both exchanges of an
 // authenticated call and all checks; when it passes, the operation being

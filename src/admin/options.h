@@ -7,7 +7,9 @@
 // - A file is consulted unless the command-line record has an address, a port
 //   or a password and no config path. The file is the config path when given,
 //   else ".morlenadmin" in the home directory (see home_directory()).
-// - A file that does not exist counts as no file. A file that is read and
+// - A file that does not exist (ENOENT, a dangling link included) counts as
+//   no file; any other failure to open it, such as ENOTDIR when the home
+//   directory is a regular file, is a read error. A file that is read and
 //   parsed replaces the command-line record entirely (nothing is merged).
 // - Defaults for absent fields: address "127.0.0.1", port 11234, password
 //   kDefaultPassword ("NADA" unless the build sets another), or the empty
@@ -94,7 +96,7 @@ class AdminError;
 // refused. Failure: BadConfigFile.
 Result<Opts, AdminError> parse_config(std::string_view json);
 
-// Reads the config file at `path`. Nothing when it does not exist; the
+// Reads the config file at `path`. Nothing when it does not exist (ENOENT); the
 // content otherwise. Failures (a directory, too large, no end within
 // `time_limit`, any other system error): ConfigFileRead. Blocks for up to
 // `time_limit`; call it on a blocking-work thread.

@@ -15,7 +15,9 @@ struct KeyError {
   enum Kind {
     // The text matches the key pattern but is not a 255-bit base32 number.
     NotDecodableString,
-    // The text holds no 52 base32 characters followed by ".k".
+    // The text does not match the key pattern: 52 lower-case letters or
+    // digits followed by ".k" (the letters a, e, i and o pass the pattern and
+    // are refused by the decoding, as NotDecodableString).
     BadString,
     // The derived address does not begin with 0xFC.
     ResultingIp6OutOfValidRange,

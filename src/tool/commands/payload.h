@@ -5,7 +5,8 @@
 //                       longer than `length`; an empty pattern cannot fill a
 //                       non-zero length and is refused);
 //   pattern alone:      the decoded pattern;
-//   length alone:       `length` random bytes from the operating system;
+//   length alone:       `length` random bytes (from a generator seeded by the
+//                       operating system);
 //   neither:            empty (no payload is sent).
 // Also the hexadecimal codec of patterns and of the mismatch lines.
 #pragma once
