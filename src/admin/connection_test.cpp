@@ -331,6 +331,19 @@ TEST_F(ConnectionTest, StoppedDaemonIsRefusedPromptly) {
   EXPECT_LT(Clock::now() - start, 5s);
 }
 
+// A request too large for one UDP datagram fails its send; the call ends
+// there, with the system's text, instead of waiting for an answer.
+TEST_F(ConnectionTest, FailedSendEndsTheCallAtOnce) {
+  FakeDaemon daemon(ctx_, healthy);
+  Connection conn = open_ok(daemon, std::nullopt);
+  Dict args;
+  args.emplace("big", Value(std::string(70000, 'x')));
+  auto result = invoke_now(conn, "Foo", std::move(args));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind(), AdminError::Kind::NetworkOperation);
+  EXPECT_EQ(result.error().message(), "UDP error: Message too long");
+}
+
 TEST_F(ConnectionTest, AnswerChecks) {
   using Reply = std::function<std::vector<std::string>(const Dict&)>;
   struct Case {
@@ -442,25 +455,32 @@ TEST_F(ConnectionTest, LateAnswersDoNotPoisonLaterCalls) {
 // long as its number is one of the latest 1024; an older one is a daemon
 // fault like any other earlier number.
 TEST_F(ConnectionTest, SecondCopiesOfRecentAnswersAreSkipped) {
-  std::string kept;   // the answer to "Keep"
-  std::string ahead;  // sent ahead of the answer to the next request
+  std::string kept;         // the answer to "Keep"
+  std::string kept_cookie;  // the answer to the cookie request just before it
+  std::string last_cookie;
+  std::vector<std::string> ahead;  // sent ahead of the answer to the next request
   FakeDaemon daemon(ctx_, [&](const Dict& request) {
     std::vector<std::string> replies = healthy(request);
-    if (function_of(request) == "Keep") kept = replies.back();
-    if (!ahead.empty()) replies.insert(replies.begin(), std::exchange(ahead, {}));
+    if (function_of(request) == "cookie") last_cookie = replies.back();
+    if (function_of(request) == "Keep") {
+      kept = replies.back();
+      kept_cookie = last_cookie;
+    }
+    replies.insert(replies.begin(), ahead.begin(), ahead.end());
+    ahead.clear();
     return replies;
   });
   Connection conn = open_ok(daemon, "pw");  // a call takes two numbers: cookie, request
   ASSERT_TRUE(invoke_now(conn, "Keep").ok());
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(invoke_now(conn, "Foo").ok());
-  ahead = kept;  // 21 numbers back
+  ahead = {kept};  // 21 numbers back
   auto skipped = invoke_now(conn, "Foo");
   EXPECT_TRUE(skipped.ok()) << skipped.error().message();
   for (int i = 0; i < 500; ++i) ASSERT_TRUE(invoke_now(conn, "Foo").ok());
-  ahead = kept;  // 1023 numbers back
+  ahead = {kept, kept_cookie};  // 1023 and 1024 numbers back
   auto still_skipped = invoke_now(conn, "Foo");
   EXPECT_TRUE(still_skipped.ok()) << still_skipped.error().message();
-  ahead = kept;  // 1025 numbers back
+  ahead = {kept};  // 1025 numbers back
   auto forgotten = invoke_now(conn, "Foo");
   ASSERT_FALSE(forgotten.ok());
   EXPECT_TRUE(forgotten.error().message().starts_with("Broken txid: sent "))

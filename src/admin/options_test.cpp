@@ -109,6 +109,14 @@ TEST_F(OptionsTest, HomeDirectoryRule) {
   EXPECT_EQ(home_directory(), expected);
 }
 
+TEST_F(OptionsTest, HomeWithTrailingSlashNamesTheFileWithOneSlash) {
+  default_file(R"({"port": 7})");
+  ::setenv("HOME", (dir_.string() + "/").c_str(), 1);
+  auto result = load(anonymous_opts_from_args({}, {}, {}, {}));
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  EXPECT_EQ(*result, resolved("127.0.0.1", 7, kDefaultPw, (dir_ / ".morlenadmin").string()));
+}
+
 TEST_F(OptionsTest, ResolvesCommandLineAndFile) {
   const std::string addr_only = write("addr_only.json", R"({"addr": "10.1.1.1"})");
   const std::string anon = write("anon.json", R"({"anon": true})");
@@ -189,6 +197,7 @@ TEST_F(OptionsTest, RejectsBadConfigFiles) {
       {R"({"addr": 5})", "addr"},
       {R"({"password": ["x"]})", "password"},
       {R"({"addr": {}})", "addr"},
+      {R"({"morlenadminPath": 5})", "morlenadminPath"},
       {"", ""},
       {"   ", ""},
       {R"({"addr": "1.2.3.4"} x)", ""},

@@ -67,6 +67,7 @@ TEST(Protocol, AnswerChecks) {
       {"d5:error4:NoNE4:txid2:12e", ""},
       {"d5:error0:4:txid2:12e", ""},
       {"d5:error5:none.4:txid2:12e", "Remote call error: none."},
+      {"d5:error3:non4:txid2:12e", "Remote call error: non"},
       {"d5:error9:Not found4:txid2:12e", "Remote call error: Not found"},
       {"d5:errori0e4:txid2:12e", "Encoding error: Error getting error field: Incorrect type"},
       {"d5:error2:\xff\xfe"

@@ -101,6 +101,8 @@ TEST(Bencode, DecodeFailuresInOrder) {
       {"ld01:ai1eee", {"Leading zeros not allowed in string length"}},
       {"d1:ai1e01:bi2ee", {"Leading zeros not allowed in string length"}},
       {"di1ei2ee", {"Invalid character in string length: i"}},
+      {"dx:i1ee", {"Invalid character in string length: x"}},
+      {"d1:ai1e1x:i2ee", {"Invalid character in string length: x"}},
       // Structure.
       {"d1:ae", {"Unexpected character in message: e"}},
       {"e", {"Unexpected character in message: e"}},
@@ -226,6 +228,19 @@ TEST(Bencode, EncodesCanonicalForm) {
   const std::string long_text(5000, 'x');
   EXPECT_EQ(encode_to_bytes(Value(List{Value(1), Value(long_text)})),
             "li1e5000:" + long_text + "e");
+  // A dict whose widest entries meet the buffer's edge at every offset (a
+  // string entry of growing length shifts them).
+  for (std::size_t n = 0; n <= 40; ++n) {
+    Dict dict;
+    std::string expected_dict = "d";
+    for (int i = 1000; i < 1080; ++i) {
+      dict.insert_or_assign("k" + std::to_string(i), Value(INT64_MIN));
+      expected_dict += "5:k" + std::to_string(i) + "i-9223372036854775808e";
+    }
+    dict.insert_or_assign("zzz", Value(std::string(n, 'f')));
+    expected_dict += "3:zzz" + std::to_string(n) + ":" + std::string(n, 'f') + "e";
+    EXPECT_EQ(encode_to_bytes(Value(std::move(dict))), expected_dict) << n;
+  }
 }
 
 TEST(Bencode, EncodePrependsToExistingContent) {

@@ -35,6 +35,16 @@ TEST(Bencode, PrintsText) {
       {Value(List{Value(List{Value(List{Value(0)})})}), "[\n  [\n    [\n      0\n    ]\n  ]\n]"},
   };
   for (const Case& c : cases) EXPECT_EQ(text_of(c.value), c.expected);
+
+  // Indents wider than the printer's block of blanks.
+  Value deep(0);
+  std::string expected = "0";
+  for (int depth = 16; depth >= 0; --depth) {
+    deep = Value(List{std::move(deep)});
+    expected = "[\n" + std::string(2 * (depth + 1), ' ') + expected + "\n" +
+               std::string(2 * depth, ' ') + "]";
+  }
+  EXPECT_EQ(text_of(deep), expected);
 }
 
 TEST(Bencode, PrintsAtDepthBeforeExistingContent) {

@@ -61,6 +61,7 @@ TEST(Core, NodeAddressReportsTheFirstBadField) {
       "v21." + label + upper_key,
       "v21." + label + key.substr(0, 52),
       "v21." + label + key.substr(1),
+      "v21." + label + "0" + key,  // 53 key characters
   };
   std::vector<Case> cases;
   for (const auto& text : no_match) {

@@ -96,6 +96,7 @@ TEST(Keys, Base32ReportsFailureKindAndPosition) {
        "000000000b",
        "invalid symbol at 7"},
       {"0\x80", "invalid symbol at 1"},  // a stray continuation byte is a character
+      {"\x80\x80", "invalid length at 0"},
       {"08", "non-zero trailing bits at 1"},
       {"z", "invalid length at 0"},
       {"zz", "non-zero trailing bits at 1"},

@@ -153,6 +153,20 @@ TEST(SessionShow, SortsStablyByTheAddressAfterItsFirstDot) {
   std::vector<std::uint32_t> order;
   for (const auto& s : sessions) order.push_back(s.handle);
   EXPECT_EQ(order, (std::vector<std::uint32_t>{7, 3, 2, 1, 4, 5, 6}));
+
+  // Enough sessions that an unstable sort would reorder the equal keys:
+  // received in descending handle order, two keys taking turns.
+  std::vector<SessionStats> many;
+  for (std::uint32_t handle = 40; handle > 0; --handle) {
+    many.push_back(session(handle % 2 == 0 ? "v21.0000.0000.0000.0013.b.k" : "v20.0.a.k", handle));
+  }
+  sort_sessions(many);
+  std::vector<std::uint32_t> many_order;
+  for (const auto& s : many) many_order.push_back(s.handle);
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t odd = 0; odd < 20; ++odd) expected.push_back(39 - 2 * odd);
+  for (std::uint32_t even = 0; even < 20; ++even) expected.push_back(40 - 2 * even);
+  EXPECT_EQ(many_order, expected);
 }
 
 }  // namespace
