@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 namespace vvv {
 namespace {
@@ -23,34 +24,27 @@ constexpr std::array<std::uint8_t, 256> make_symbol_table() {
 constexpr std::array<std::uint8_t, 256> kSymbols = make_symbol_table();
 
 // The failure for a text holding bytes above 0x7F, which are never symbols,
-// so such a text never decodes. Its length and positions count characters:
-// a UTF-8 continuation byte belongs to the character before it (a stray one
-// after an ASCII byte, or at the start, counts as a character of its own).
-Base32Error non_ascii_failure(std::string_view text) {
+// so such a text never decodes; nothing for ASCII text. Its length and
+// positions count characters: a UTF-8 continuation byte belongs to the
+// character before it (a stray one after an ASCII byte, or at the start,
+// counts as a character of its own).
+std::optional<Base32Error> non_ascii_failure(std::string_view text) {
   std::size_t characters = 0;
-  std::size_t first_outside = 0;
-  bool found = false;
+  std::optional<std::size_t> first_outside;
+  bool non_ascii = false;
   unsigned char previous = 0;
   for (const char ch : text) {
     const auto byte = static_cast<unsigned char>(ch);
+    non_ascii = non_ascii || byte >= 0x80;
     const bool continues = (byte & 0xc0) == 0x80 && previous >= 0x80;
     previous = byte;
     if (continues) continue;
-    if (!found && kSymbols[byte] == kNoSymbol) {
-      first_outside = characters;
-      found = true;
-    }
+    if (!first_outside && kSymbols[byte] == kNoSymbol) first_outside = characters;
     ++characters;
   }
-  if (characters * 5 % 8 >= 5) return {Base32Error::InvalidLength, characters - 1};
-  return {Base32Error::InvalidSymbol, first_outside};
-}
-
-bool has_non_ascii(std::string_view text) {
-  for (const char ch : text) {
-    if (static_cast<unsigned char>(ch) >= 0x80) return true;
-  }
-  return false;
+  if (!non_ascii) return std::nullopt;
+  if (characters * 5 % 8 >= 5) return Base32Error{Base32Error::InvalidLength, characters - 1};
+  return Base32Error{Base32Error::InvalidSymbol, *first_outside};
 }
 
 }  // namespace
@@ -100,7 +94,7 @@ Result<std::size_t, Base32Error> key_base32_decode_to(std::string_view text,
   // Counting bytes is counting characters unless the text is not ASCII, and
   // such a text fails in any case: the slower count is left to that failure.
   if (n * 5 % 8 >= 5) {
-    if (has_non_ascii(text)) return non_ascii_failure(text);
+    if (auto failure = non_ascii_failure(text)) return *failure;
     return Base32Error{Base32Error::InvalidLength, n - 1};
   }
   if (out.size() < key_base32_decoded_size(n)) std::abort();  // caller's contract
@@ -129,7 +123,7 @@ Result<std::size_t, Base32Error> key_base32_decode_to(std::string_view text,
   for (; i < n; ++i) {
     const std::uint8_t symbol = kSymbols[static_cast<unsigned char>(text[i])];
     if (symbol == kNoSymbol) {
-      if (has_non_ascii(text)) return non_ascii_failure(text);
+      if (auto failure = non_ascii_failure(text)) return *failure;
       return Base32Error{Base32Error::InvalidSymbol, i};
     }
     acc |= static_cast<std::uint32_t>(symbol) << bits;
