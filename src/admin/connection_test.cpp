@@ -599,6 +599,26 @@ TEST_F(ConnectionTest, EachCallKeepsItsOwnLimit) {
   EXPECT_EQ(std::get<1>(both), "Timeout occured: 0.3s");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   ASSERT_TRUE(invoke_now(conn, "Foo").ok());
+
+  // Three at once, the latest limit first: once the earliest has passed, the
+  // timer must next fire for the earlier of the other two, not the later.
+  auto ended_at = [](asio::awaitable<Result<Dict, AdminError>> call,
+                     Clock::time_point from) -> asio::awaitable<Clock::duration> {
+    co_await std::move(call);
+    co_return Clock::now() - from;
+  };
+  started = Clock::now();
+  auto three = run(ctx_, [&]() -> asio::awaitable<std::tuple<Clock::duration, Clock::duration>> {
+    using namespace asio::experimental::awaitable_operators;
+    auto [latest, earliest, middle] =
+        co_await (ended_at(call(conn, "Slow", Dict{}, 4000ms, true), started) &&
+                  ended_at(call(conn, "Slow", Dict{}, 200ms, true), started) &&
+                  ended_at(call(conn, "Slow", Dict{}, 500ms, true), started));
+    (void)earliest;
+    co_return std::tuple{latest, middle};
+  }());
+  EXPECT_GE(std::get<0>(three), 4000ms);
+  EXPECT_LT(std::get<1>(three), 3000ms);  // on time, not at the 4 s limit
 }
 
 TEST_F(ConnectionTest, ReachesAnIpv6Daemon) {
