@@ -39,10 +39,12 @@ TEST(Bencode, PrintsText) {
   // Indents wider than the printer's block of blanks.
   Value deep(0);
   std::string expected = "0";
-  for (int depth = 16; depth >= 0; --depth) {
+  for (std::size_t depth = 17; depth-- > 0;) {
     deep = Value(List{std::move(deep)});
-    expected = "[\n" + std::string(2 * (depth + 1), ' ') + expected + "\n" +
-               std::string(2 * depth, ' ') + "]";
+    std::string outer = "[\n";
+    outer.append(2 * (depth + 1), ' ').append(expected).append("\n");
+    outer.append(2 * depth, ' ').append("]");
+    expected = std::move(outer);
   }
   EXPECT_EQ(text_of(deep), expected);
 }
