@@ -4,19 +4,8 @@
 // authenticated one), optionally narrows itself to requests whose arguments
 // hold given values ("when") or to the n-th calls of that function ("nth",
 // counted from 1 over every request naming it), and then changes the answer:
-// a patch merged into the answer Dict, and zero or more modes:
-//
-//   silent        no answer at all
-//   late:MS       the answer leaves after MS milliseconds (others are served meanwhile)
-//   garbage       random bytes that are not bencode; garbage:HEX sends exactly HEX
-//   nondict       the answer's keys and values as a bencoded list
-//   wrongtxid     a txid other than the request's
-//   notxid        no "txid" entry
-//   inttxid       "txid" as an Int
-//   error:TEXT    the answer becomes {"error": TEXT, "txid": ...}
-//   twice         two identical datagrams
-//   huge          the answer padded with a "zpad" string to the largest datagram that sends
-//   exit          the process ends on receipt, answering nothing
+// a patch merged into the answer Dict, and zero or more modes (kFaultModes
+// below).
 //
 // The first matching rule of a function decides; others are not consulted.
 #pragma once
@@ -32,6 +21,20 @@
 #include "json_value.h"
 
 namespace vvv::sim {
+
+// The fault modes, one per line with what each does; also the simulator's help.
+inline constexpr const char* kFaultModes =
+    "  silent        no answer at all\n"
+    "  late:MS       the answer leaves after MS milliseconds (others are served meanwhile)\n"
+    "  garbage       random bytes that are not bencode; garbage:HEX sends exactly HEX\n"
+    "  nondict       the answer's keys and values as a bencoded list\n"
+    "  wrongtxid     a txid other than the request's\n"
+    "  notxid        no \"txid\" entry\n"
+    "  inttxid       \"txid\" as an Int\n"
+    "  error:TEXT    the answer becomes {\"error\": TEXT, \"txid\": ...}\n"
+    "  twice         two identical datagrams\n"
+    "  huge          the answer padded with a \"zpad\" string to the largest datagram that sends\n"
+    "  exit          the process ends on receipt, answering nothing\n";
 
 struct FaultMode {
   enum class Kind {

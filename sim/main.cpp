@@ -63,6 +63,8 @@ int run_simulator(int argc, char** argv) {
   app.add_option("--port", port, "UDP port to bind; 0 picks a free one")->capture_default_str();
   app.add_option("--log", log_path, "Append one JSON line per received request to FILE");
   app.add_option("--fault", faults, "FUNCTION=MODE fault rule, before the scenario's rules");
+  app.footer(std::string("Fault modes (--fault FUNCTION=MODE):\n") + vvv::sim::kFaultModes +
+             "Rules with conditions, patches and several modes go in the scenario's \"faults\".");
   app.add_option("--patch", patches, "FUNCTION=JSON merge patch for that function's answers");
   app.add_option("--page-size", page_sizes, "KIND=N page size (functions, peers, handles)");
   app.add_option("--password", password, "Admin password, replacing the scenario's");

@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <functional>
+#include <sstream>
 
 #include "bencode/codec.h"
 
@@ -367,6 +368,17 @@ TEST_F(SimResponder, FaultModesShapeTheReply) {
     Responder r = make(no_password(), {c.fault});
     c.check(r.handle(req));
   }
+
+  // Every mode the help lists is one a rule accepts, with its placeholder filled in.
+  std::istringstream listed(kFaultModes);
+  int modes = 0;
+  for (std::string line; std::getline(listed, line); ++modes) {
+    std::string mode = line.substr(2, line.find(' ', 2) - 2);
+    if (mode.ends_with(":MS")) mode.replace(mode.size() - 2, 2, "250");
+    if (mode.ends_with(":TEXT")) mode.replace(mode.size() - 4, 4, "busy");
+    EXPECT_TRUE(parse_fault_mode(mode).ok()) << mode;
+  }
+  EXPECT_EQ(modes, 11);
 }
 
 TEST_F(SimResponder, FaultRulesCanTargetArgumentsAndCallNumbers) {
