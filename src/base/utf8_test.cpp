@@ -21,6 +21,14 @@ TEST(Utf8, FindsTheFirstIllFormedByte) {
       {"\xF4\x90\x80\x80", 0},                // above U+10FFFF
       {"\xF5\x80\x80\x80", 0},                // no lead byte above F4
       {"\xF7\xBF\xBF\xBF", 0},
+      {"\xE0\x80\x80", 0},                    // overlong 3-byte form
+      {"\xF0\x80\x80\x80", 0},                // overlong 4-byte form
+      // The last scalar value of each length, and the edges of the ranges
+      // whose second byte is narrowed.
+      {"\xDF\xBF", std::nullopt},                         // U+07FF
+      {"\xE0\xA0\x80\xEF\xBF\xBD", std::nullopt},         // U+0800 U+FFFD
+      {"\xED\x9F\xBF", std::nullopt},                     // U+D7FF
+      {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", std::nullopt},  // U+10000 U+10FFFF
       {"xy\xE2\x82", 2},                      // truncated
       {"\x80", 0},                            // lone continuation
       // Long ASCII runs are read a word at a time: errors on and around

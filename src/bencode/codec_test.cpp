@@ -107,6 +107,7 @@ TEST(Bencode, DecodeFailuresInOrder) {
       {"d1:ae", {"Unexpected character in message: e"}},
       {"e", {"Unexpected character in message: e"}},
       {"\x80", {"Unexpected character in message: \xC2\x80"}},
+      {"\x7F", {"Unexpected character in message: \x7F"}},  // the last one-byte character
       {"d1:a:e", {"Unexpected character in message: :"}},
       {nested_lists(34, ""), {"Exceeded nesting depth limit"}},
       {nested_lists(33, "i1e"), {"Exceeded nesting depth limit"}},
@@ -266,6 +267,8 @@ TEST(Bencode, PadsOutermostDictToMultiple) {
       {d, 8, "d1:ai1ee"},
       {d, 16, "d000000001:ai1ee"},
       {d, 5, "d001:ai1ee"},
+      {d, 64, "d" + std::string(56, '0') + "1:ai1ee"},  // more zeros than one write
+      {Value(Dict{{"a", Value(10)}}), 2, "d01:ai10ee"},
       {inner, 4, "d0001:kd1:ai1eee"},  // only the outermost dict is padded
       {Value(List{d}), 16, "ld1:ai1eee"},
       {Value(Dict{}), 16, "de"},  // no key to carry the zeros

@@ -84,6 +84,7 @@ TEST(Bencode, ParsesText) {
       {"\"line\nfeed \xC3\xA9\"", Value("line\nfeed \xC3\xA9")},
       {"\"open", Value("open")},
       {"\"trail\\", Value("trail")},
+      {R"("\x41)", Value("A")},  // an escape that ends the text
       // Blanks and comments.
       {"// note\n5", Value(5)},
       {"/* a\n*b */ 6", Value(6)},
