@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -312,6 +313,34 @@ TEST_F(OptionsTest, PipesAndDevicesAreReadWithinLimits) {
   ::close(ends[0]);
   ASSERT_TRUE(from_pipe.ok()) << from_pipe.error().message();
   EXPECT_EQ(from_pipe->port, 1234);
+
+  // A pipe has no size to look at: the limit holds on the bytes read, up to
+  // exactly kMaxConfigFileSize. The writer may meet a closed end.
+  ::signal(SIGPIPE, SIG_IGN);
+  for (const std::size_t size : {kMaxConfigFileSize, kMaxConfigFileSize + 1}) {
+    std::string text = R"({"port": 1})";
+    text.resize(size, ' ');
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&text, fd = ends[1]] {
+      for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+    });
+    auto read = load(opts_from_args({}, {}, {}, "/dev/fd/" + std::to_string(ends[0])));
+    ::close(ends[0]);
+    writer.join();
+    if (size == kMaxConfigFileSize) {
+      ASSERT_TRUE(read.ok()) << read.error().message();
+      EXPECT_EQ(read->port, 1);
+    } else {
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.error().message(),
+                "Error reading config file: file is larger than 1048576 bytes");
+    }
+  }
 
   // A named FIFO waits for its writer, which may come after the reader.
   std::thread late_writer([&] {

@@ -39,6 +39,8 @@ TEST(Grammar, UsageErrorsAndHelpRequests) {
       {{"-p", "65536", "peers"}, 2},
       {{"-p", "65535", "peers"}, -1},
       {{"-p", "+80", "peers"}, -1},
+      {{"-p", "-0", "peers"}, -1},  // a sign is allowed where the value is in range
+      {{"ping", "-c", "-0", "fc00::1"}, -1},
       {{"-p", "-1", "peers"}, 2},
       {{"-p", "1", "-p", "2", "peers"}, 2},
       {{"ping", "-t", "Router", "fc00::1"}, 2},
@@ -99,6 +101,8 @@ TEST(Grammar, UsageErrorsAndHelpRequests) {
       {{"util", "-h"}, 0},
       {{"help", "help"}, 0},
       {{"route", "help", "help"}, 0},
+      {{"help", "ping", "help"}, 2},  // only a level with subcommands takes "help"
+      {{"help", "util", "keygen", "help"}, 2},
       // After "--", --help is an argument of the function.
       {{"cexec", "--", "Foo", "--help"}, -1},
       // Whatever follows the hyphen, such an item is no value before "--"; a

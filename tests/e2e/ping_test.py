@@ -308,5 +308,19 @@ class SwitchPing(unittest.TestCase):
                 proc.stderr.close()
 
 
+class Password(unittest.TestCase):
+    def test_both_pings_authenticate_with_the_command_line_password(self):
+        # Unlike the table commands and route get, ping keeps -P.
+        cases = [
+            ([dave.address], QUERY, header(dave) + answer(dave, 0, 21)),
+            (["-t", "switch", carol.path], SWITCH, f"0 bytes from {carol.path}: seq=0 time=1 ms\n"),
+        ]
+        for args, function, out in cases:
+            with self.subTest(function=function), Sim(PATHS, ["--password", "pw"]) as sim:
+                r = run(sim.args("-P", "pw", "ping", "-c", "1", *args))
+                self.assertEqual((r.out, r.err, r.status), (out, "", 0))
+                self.assertEqual([c["auth"] for c in sim.calls() if c["q"] == function], [True])
+
+
 if __name__ == "__main__":
     main()
